@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+class ChildProcess;
+
+// Runs the command-line tools of an attempt and carries the cancellation protocol: `lock`
+// guards `cancelled` and `child` and nothing else, and is never held while a tool runs.
+class Runner {
+public:
+    // Worker thread. Runs the tool at the absolute `path` with `arguments` and blocks until it
+    // ends. Throws InstallerError "安装已取消" when cancellation was requested before the launch
+    // or while it ran, InstallerError with the composed exit-status message on a non-zero status,
+    // and PlatformError when the tool cannot be started.
+    void run(const QString& path, const QStringList& arguments);
+
+    // Worker thread. Throws InstallerError "安装已取消" once cancellation has been requested.
+    void checkCancelled();
+
+    // Main thread (close confirmation). Sets `cancelled` and terminates the running tool, if any;
+    // does not wait for it.
+    void requestCancellation();
+
+    // Any thread. Whether cancellation has been requested.
+    bool isCancelled();
+
+private:
+    std::mutex lock;
+    bool cancelled = false;
+    std::shared_ptr<ChildProcess> child;
+};
+
+// "操作失败或被取消（curl，退出码 22）" for the tool at `path` ending with `status`.
+QString exitStatusMessage(const QString& path, int status);

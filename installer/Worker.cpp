@@ -1,0 +1,43 @@
+#include "installer/Worker.h"
+
+#include "installer/StatusDisplay.h"
+#include "installer/InstallerError.h"
+#include "installer/Runner.h"
+#include "installer/Settings.h"
+#include "installer/Texts.h"
+#include "platform/CachesFolder.h"
+
+#include <filesystem>
+
+Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
+    : settings(settings), runner(runner), display(display)
+{
+}
+
+void Worker::installLatest(const QString& destination)
+{
+    try {
+        runStages(destination);
+    } catch (const std::exception& error) {
+        display.show(Texts::notCompleted, describe(error));
+    }
+    display.finish();
+}
+
+void Worker::runStages(const QString& destination)
+{
+    Q_UNUSED(destination);
+    const QString cacheFolder = prepareCacheFolder();
+    Q_UNUSED(cacheFolder);
+    // The release lookup and the later stages are not part of this build yet; the attempt ends
+    // here as a failure rather than pretending to install.
+    throw InstallerError(QStringLiteral("安装器缺少安装组件，请重新下载"));
+}
+
+// The folder named after the installer inside the user's cache folder, created when missing.
+QString Worker::prepareCacheFolder() const
+{
+    const QString folder = userCachesFolder() + QLatin1Char('/') + settings.installerBundleIdentifier;
+    std::filesystem::create_directories(folder.toStdString());
+    return folder;
+}

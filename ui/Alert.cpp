@@ -1,0 +1,26 @@
+#include "ui/Alert.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+int runAlert(QWidget* parent, const QString& message, const QString& informative, const QStringList& buttons)
+{
+    QMessageBox alert(parent);
+    alert.setObjectName(QStringLiteral("alert"));
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(message);
+    alert.setInformativeText(informative);
+    std::vector<QPushButton*> added;
+    for (const QString& title : buttons)
+        added.push_back(alert.addButton(title, QMessageBox::AcceptRole));
+    if (added.empty())
+        added.push_back(alert.addButton(QStringLiteral("好"), QMessageBox::AcceptRole));
+    alert.setDefaultButton(added.front());
+    alert.exec();
+    for (std::size_t index = 0; index < added.size(); ++index)
+        if (alert.clickedButton() == added[index])
+            return alertFirstButtonReturn + int(index);
+    return alertFirstButtonReturn;
+}

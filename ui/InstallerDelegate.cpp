@@ -1,0 +1,206 @@
+#include "ui/InstallerDelegate.h"
+
+#include "installer/Destination.h"
+#include "platform/MainThread.h"
+#include "platform/Resources.h"
+#include "ui/Alert.h"
+#include "ui/InstallerWindow.h"
+#include "ui/LogoView.h"
+#include "ui/ProgressIndicator.h"
+#include "ui/StepStrip.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QLabel* label(const QString& name, const QString& text)
+{
+    auto* control = new QLabel(text);
+    control->setObjectName(name);
+    return control;
+}
+
+QPushButton* pushButton(const QString& name, const QString& title)
+{
+    auto* control = new QPushButton(title);
+    control->setObjectName(name);
+    control->setAutoDefault(false);
+    return control;
+}
+
+} // namespace
+
+InstallerDelegate::InstallerDelegate(Settings settings)
+    : heading(label(QStringLiteral("heading"), QStringLiteral("安装 MIRVA"))),
+      steps(label(QStringLiteral("steps"), QStringLiteral("① 检查版本     ② 下载与校验     ③ 安装应用     ④ 完成"))),
+      location(new QLineEdit(QStringLiteral("/Applications/mirva"))),
+      browse(pushButton(QStringLiteral("browse"), QStringLiteral("浏览…"))),
+      status(label(QStringLiteral("status"), QStringLiteral("安装最新版本的Velloa MIRVA"))),
+      detail(label(QStringLiteral("detail"), QStringLiteral("每次安装均从正式版本服务获取最新版"))),
+      progress(new ProgressIndicator),
+      button(pushButton(QStringLiteral("button"), QStringLiteral("立即安装"))),
+      later(pushButton(QStringLiteral("later"), QStringLiteral("稍后"))),
+      settings(std::move(settings))
+{
+    location->setObjectName(QStringLiteral("location"));
+    progress->setObjectName(QStringLiteral("progress"));
+    connect(button, &QPushButton::clicked, this, &InstallerDelegate::start);
+    connect(later, &QPushButton::clicked, this, &InstallerDelegate::closeWindow);
+}
+
+InstallerDelegate::~InstallerDelegate()
+{
+    if (thread.joinable())
+        thread.join();
+    if (!window) {
+        for (QWidget* control : std::initializer_list<QWidget*>{heading, steps, location, browse, status, detail,
+                                                                 progress, button, later})
+            delete control;
+    }
+}
+
+void InstallerDelegate::applicationDidFinishLaunching()
+{
+    window = std::make_unique<InstallerWindow>(
+        WindowControls{heading, steps, location, browse, status, detail, progress, button, later},
+        [this] { return windowShouldClose(); });
+    if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
+        window->logo()->setImage(QImage(logo));
+    if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void InstallerDelegate::start()
+{
+    if (completed) {
+        // Opening the installed application comes with the installation stage.
+        QApplication::quit();
+        return;
+    }
+    if (busy)
+        return;
+    const std::optional<QString> accepted = destinationFromText(location->text());
+    if (!accepted) {
+        show(QStringLiteral("安装目录无效"), QStringLiteral("请填写绝对目录路径"));
+        return;
+    }
+    destination = *accepted;
+    lockControls();
+    phase(0);
+    show(QStringLiteral("正在读取最新版本"), QStringLiteral("连接正式版本服务…"));
+    thread = std::thread([this, folder = destination] { worker.installLatest(folder); });
+}
+
+void InstallerDelegate::lockControls()
+{
+    location->setReadOnly(true);
+    busy = true;
+    browse->setEnabled(false);
+    button->setEnabled(false);
+    progress->setIndeterminate(true);
+    progress->startAnimation();
+}
+
+void InstallerDelegate::closeWindow()
+{
+    if (window)
+        window->close();
+}
+
+bool InstallerDelegate::windowShouldClose()
+{
+    if (installing) {
+        runAlert(window.get(), QStringLiteral("正在安装应用"),
+                 QStringLiteral("系统安装已开始，请等待完成或在系统授权窗口取消。"), {});
+        return false;
+    }
+    if (busy) {
+        const int response = runAlert(
+            window.get(), QStringLiteral("安装尚未完成"),
+            QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"),
+            {QStringLiteral("继续安装"), QStringLiteral("退出")});
+        if (response != alertSecondButtonReturn)
+            return false;
+        runner.requestCancellation();
+    }
+    QApplication::quit();
+    return true;
+}
+
+void InstallerDelegate::phase(qint64 n)
+{
+    postToMainThread([this, n] {
+        steps->setText(stepStripText(n));
+        heading->setText(headingText(n));
+    });
+}
+
+void InstallerDelegate::show(const QString& title, const QString& text)
+{
+    postToMainThread([this, title, text] {
+        status->setText(title);
+        detail->setText(text);
+    });
+}
+
+void InstallerDelegate::downloadStarted(const QString& partialPath, qint64 totalBytes)
+{
+    postToMainThread([this, partialPath, total = double(totalBytes)] {
+        progress->setIndeterminate(false);
+        timer = std::make_unique<QTimer>();
+        timer->setInterval(300);
+        connect(timer.get(), &QTimer::timeout, this, [this, partialPath, total] { pollDownload(partialPath, total); });
+        timer->start();
+    });
+}
+
+// Shows how much of the download is on disk; reads only the file's size, never its content.
+void InstallerDelegate::pollDownload(const QString& partialPath, double totalBytes)
+{
+    const QFileInfo file(partialPath);
+    const double size = file.exists() ? double(file.size()) : 0;
+    progress->setDoubleValue(std::min(size / totalBytes * 100, 99.0));
+    constexpr double mebibyte = 1048576;
+    detail->setText(QString::asprintf("%.1f / %.1f MB", size / mebibyte, totalBytes / mebibyte));
+}
+
+void InstallerDelegate::downloadFinished()
+{
+    runOnMainThread([this] {
+        if (timer)
+            timer->stop();
+        progress->setDoubleValue(100);
+    });
+}
+
+void InstallerDelegate::finish()
+{
+    postToMainThread([this] { finalBlock(); });
+}
+
+void InstallerDelegate::finalBlock()
+{
+    if (thread.joinable())
+        thread.join(); // the worker has nothing left to do after posting this block
+    if (timer)
+        timer->stop();
+    progress->stopAnimation();
+    browse->setEnabled(!completed);
+    busy = false;
+    location->setReadOnly(completed);
+    installing = false;
+    button->setText(completed ? QStringLiteral("完成并启动") : QStringLiteral("重试安装"));
+    button->setEnabled(true);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class LogoView;
+class ProgressIndicator;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The controls the controller owns and the window lays out.
+struct WindowControls {
+    QLabel* heading;
+    QLabel* steps;
+    QLineEdit* location;
+    QPushButton* browse;
+    QLabel* status;
+    QLabel* detail;
+    ProgressIndicator* progress;
+    QPushButton* button;
+    QPushButton* later;
+};
+
+// The installer's one window: 720 × 440, not resizable, always light with a white background,
+// holding the centred column of controls. Closing it asks `shouldClose` first.
+class InstallerWindow : public QWidget {
+    Q_OBJECT
+public:
+    InstallerWindow(const WindowControls& controls, std::function<bool()> shouldClose);
+
+    LogoView* logo() const { return logoView; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyLightAppearance();
+    QWidget* headerRow();
+    QWidget* locationRow(const WindowControls& controls);
+    QWidget* buttonRow(const WindowControls& controls);
+    void styleTexts(const WindowControls& controls);
+    void bindReturnKey(QPushButton* button);
+
+    std::function<bool()> shouldClose;
+    LogoView* logoView;
+    QLabel* headingLabel;
+};
