@@ -1,4 +1,5 @@
 #include "installer/Destination.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "installer/InstallerError.h"
 #include "installer/Runner.h"
 #include "platform/PlatformError.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

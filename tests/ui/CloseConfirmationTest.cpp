@@ -1,0 +1,99 @@
+#include "tests/support/EventLoop.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/InstallerDelegate.h"
+#include "ui/InstallerWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SeenAlert {
+    QString message;
+    QString informative;
+    QStringList buttons;
+};
+
+// Answers the next modal alert by clicking the button titled `answer`, recording what it showed.
+void answerNextAlert(const QString& answer, SeenAlert& seen)
+{
+    QTimer::singleShot(0, [answer, &seen] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) {
+            answerNextAlert(answer, seen);
+            return;
+        }
+        seen.message = alert->text();
+        seen.informative = alert->informativeText();
+        for (QAbstractButton* button : alert->buttons())
+            seen.buttons << button->text();
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == answer)
+                button->click();
+    });
+}
+
+class CloseConfirmation : public testing::Test {
+protected:
+    CloseConfirmation()
+    {
+        QFile blocker(home.filePath(QStringLiteral("cache")));
+        blocker.open(QIODevice::WriteOnly);
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        delegate.applicationDidFinishLaunching();
+    }
+
+    ~CloseConfirmation() override { processEventsUntil([this] { return !delegate.isBusy(); }); }
+
+    QPushButton* button(const char* name) const
+    {
+        return delegate.installerWindow()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    QTemporaryDir home;
+    InstallerDelegate delegate{Settings{QStringLiteral("https://127.0.0.1:9"), QStringLiteral("test.MIRVAInstaller"),
+                                        QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl")}};
+};
+
+TEST_F(CloseConfirmation, IdleWindowClosesAtOnceWithoutAnAlert)
+{
+    button("later")->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(delegate.installerWindow()->isVisible());
+}
+
+TEST_F(CloseConfirmation, BusyWindowAsksAndContinueKeepsItOpen)
+{
+    button("button")->click();
+    ASSERT_TRUE(delegate.isBusy());
+    SeenAlert seen;
+    answerNextAlert(QStringLiteral("继续安装"), seen);
+    button("later")->click();
+
+    EXPECT_EQ(seen.message, QStringLiteral("安装尚未完成"));
+    EXPECT_EQ(seen.informative,
+              QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"));
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("继续安装"), QStringLiteral("退出")}));
+    EXPECT_TRUE(delegate.installerWindow()->isVisible());
+}
+
+TEST_F(CloseConfirmation, BusyWindowClosesWhenTheUserQuits)
+{
+    button("button")->click();
+    ASSERT_TRUE(delegate.isBusy());
+    SeenAlert seen;
+    answerNextAlert(QStringLiteral("退出"), seen);
+    delegate.installerWindow()->close();
+
+    EXPECT_EQ(seen.message, QStringLiteral("安装尚未完成"));
+    EXPECT_FALSE(delegate.installerWindow()->isVisible());
+}
+
+} // namespace

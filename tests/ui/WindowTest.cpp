@@ -1,0 +1,222 @@
+#include "tests/support/EventLoop.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/InstallerDelegate.h"
+#include "ui/InstallerWindow.h"
+#include "ui/LogoView.h"
+#include "ui/ProgressIndicator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A controller with its window built, whose cache folder cannot be created: every attempt ends
+// at its first step, through the failure end.
+class Window : public testing::Test {
+protected:
+    Window()
+    {
+        QFile blocker(home.filePath(QStringLiteral("cache")));
+        blocker.open(QIODevice::WriteOnly);
+        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+        delegate.applicationDidFinishLaunching();
+    }
+
+    template <typename T> T* control(const char* name) const
+    {
+        T* found = delegate.installerWindow()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString text(const char* name) const { return control<QLabel>(name)->text(); }
+    QLineEdit* location() const { return control<QLineEdit>("location"); }
+    QPushButton* button() const { return control<QPushButton>("button"); }
+    QPushButton* browse() const { return control<QPushButton>("browse"); }
+    ProgressIndicator* progress() const { return control<ProgressIndicator>("progress"); }
+
+    void waitForAttemptEnd()
+    {
+        ASSERT_TRUE(processEventsUntil([this] { return !delegate.isBusy(); }));
+    }
+
+    QTemporaryDir home;
+    InstallerDelegate delegate{Settings{QStringLiteral("https://127.0.0.1:9"), QStringLiteral("test.MIRVAInstaller"),
+                                        QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl")}};
+};
+
+int top(QWidget* widget)
+{
+    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
+}
+
+TEST_F(Window, ShowsEveryControlWithItsFirstText)
+{
+    InstallerWindow* window = delegate.installerWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("MIRVA 安装程序"));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 440));
+    EXPECT_EQ(window->maximumSize(), QSize(720, 440));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
+
+    EXPECT_EQ(text("heading"), QStringLiteral("安装 MIRVA"));
+    EXPECT_EQ(text("subtitle"), QStringLiteral("安装最新版本，即可开始"));
+    EXPECT_EQ(text("locationLabel"), QStringLiteral("安装位置"));
+    EXPECT_EQ(location()->text(), QStringLiteral("/Applications/mirva"));
+    EXPECT_FALSE(location()->isReadOnly());
+    EXPECT_EQ(browse()->text(), QStringLiteral("浏览…"));
+    EXPECT_EQ(text("status"), QStringLiteral("安装最新版本的Velloa MIRVA"));
+    EXPECT_EQ(text("steps"), QStringLiteral("① 检查版本     ② 下载与校验     ③ 安装应用     ④ 完成"));
+    EXPECT_EQ(text("detail"), QStringLiteral("每次安装均从正式版本服务获取最新版"));
+    EXPECT_EQ(control<QPushButton>("later")->text(), QStringLiteral("稍后"));
+    EXPECT_EQ(button()->text(), QStringLiteral("立即安装"));
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(delegate.destinationFolder(), QStringLiteral("/Applications/mirva"));
+
+    EXPECT_EQ(progress()->minimum(), 0);
+    EXPECT_EQ(progress()->maximum(), 100);
+    EXPECT_EQ(progress()->width(), 640);
+    EXPECT_FALSE(progress()->isIndeterminate());
+    EXPECT_FALSE(progress()->isAnimating());
+}
+
+TEST_F(Window, StacksTheControlsTopToBottom)
+{
+    const QList<QWidget*> column{control<LogoView>("logo"), location(),         control<QLabel>("status"),
+                                 progress(),                control<QLabel>("steps"), control<QLabel>("detail"),
+                                 control<QFrame>("separator"), button()};
+    for (qsizetype i = 1; i < column.size(); ++i)
+        EXPECT_LT(top(column[i - 1]), top(column[i])) << column[i]->objectName().toStdString();
+
+    // The two buttons stand at the right end of a 640-wide row, "稍后" first.
+    QPushButton* later = control<QPushButton>("later");
+    QWidget* row = control<QWidget>("buttonRow");
+    EXPECT_EQ(row->width(), 640);
+    EXPECT_LT(later->geometry().right(), button()->geometry().left());
+    EXPECT_EQ(button()->geometry().right(), row->width() - 1);
+    EXPECT_EQ(button()->width(), 144);
+    EXPECT_EQ(location()->width(), 440);
+}
+
+TEST_F(Window, LogoComesFromTheResourcesAndKeepsItsSize)
+{
+    LogoView* logo = control<LogoView>("logo");
+    EXPECT_EQ(logo->size(), QSize(88, 88));
+    EXPECT_FALSE(logo->image().isNull());
+    EXPECT_EQ(LogoView().size(), QSize(88, 88)); // an empty area of the same size without a picture
+}
+
+struct PhaseCase {
+    qint64 phase;
+    const char* steps;
+    const char* heading;
+};
+
+class StepStrip : public Window, public testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(StepStrip, ShowsThePhase)
+{
+    delegate.phase(GetParam().phase);
+    processEventsFor(50);
+    EXPECT_EQ(text("steps"), QString::fromUtf8(GetParam().steps));
+    EXPECT_EQ(text("heading"), QString::fromUtf8(GetParam().heading));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, StepStrip,
+    testing::Values(PhaseCase{0, "● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
+                    PhaseCase{1, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
+                    PhaseCase{2, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA"},
+                    PhaseCase{3, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成"},
+                    PhaseCase{-1, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
+                    PhaseCase{4, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA"}));
+
+TEST_F(Window, ReportsAppearOnlyAfterTheCallerReturnsToTheEventLoop)
+{
+    delegate.show(QStringLiteral("甲"), QStringLiteral("乙"));
+    EXPECT_EQ(text("status"), QStringLiteral("安装最新版本的Velloa MIRVA"));
+    processEventsFor(50);
+    EXPECT_EQ(text("status"), QStringLiteral("甲"));
+    EXPECT_EQ(text("detail"), QStringLiteral("乙"));
+}
+
+class RefusedLocation : public Window, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedLocation, ShowsTheInvalidFolderTextAndChangesNothingElse)
+{
+    location()->setText(QString::fromUtf8(GetParam()));
+    button()->click();
+    processEventsFor(50);
+    EXPECT_EQ(text("status"), QStringLiteral("安装目录无效"));
+    EXPECT_EQ(text("detail"), QStringLiteral("请填写绝对目录路径"));
+    EXPECT_FALSE(delegate.isBusy());
+    EXPECT_EQ(delegate.destinationFolder(), QStringLiteral("/Applications/mirva"));
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_TRUE(browse()->isEnabled());
+    EXPECT_FALSE(location()->isReadOnly());
+    EXPECT_EQ(text("steps"), QStringLiteral("① 检查版本     ② 下载与校验     ③ 安装应用     ④ 完成"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RefusedLocation, testing::Values("/", "", "  ", "~/Apps", "Applications/Tools"));
+
+TEST_F(Window, AcceptedClickLocksTheControlsAndFailedAttemptGivesThemBack)
+{
+    location()->setText(QStringLiteral("  /opt/./Tools\n"));
+    button()->click();
+
+    EXPECT_TRUE(delegate.isBusy());
+    EXPECT_EQ(delegate.destinationFolder(), QStringLiteral("/opt/Tools"));
+    EXPECT_EQ(location()->text(), QStringLiteral("  /opt/./Tools\n"));
+    EXPECT_TRUE(location()->isReadOnly());
+    EXPECT_FALSE(browse()->isEnabled());
+    EXPECT_FALSE(button()->isEnabled());
+    EXPECT_TRUE(progress()->isIndeterminate());
+    EXPECT_TRUE(progress()->isAnimating());
+
+    waitForAttemptEnd();
+    EXPECT_EQ(text("steps"), QStringLiteral("● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成"));
+    EXPECT_EQ(text("heading"), QStringLiteral("正在准备 MIRVA"));
+    EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
+    EXPECT_TRUE(text("detail").contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << text("detail").toStdString();
+    EXPECT_EQ(button()->text(), QStringLiteral("重试安装"));
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_TRUE(browse()->isEnabled());
+    EXPECT_FALSE(location()->isReadOnly());
+    EXPECT_FALSE(delegate.isInstalling());
+    EXPECT_FALSE(progress()->isAnimating());
+    EXPECT_TRUE(progress()->isIndeterminate());
+}
+
+TEST_F(Window, ClickWhileBusyDoesNothing)
+{
+    button()->click();
+    ASSERT_TRUE(delegate.isBusy());
+    location()->setText(QStringLiteral("relative"));
+    delegate.start(); // a second click while the first attempt runs
+    waitForAttemptEnd();
+    EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
+    EXPECT_EQ(delegate.destinationFolder(), QStringLiteral("/Applications/mirva"));
+}
+
+TEST_F(Window, ReturnPressesTheMainButtonWhileItIsEnabled)
+{
+    QApplication::setActiveWindow(delegate.installerWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(delegate.installerWindow()));
+    location()->setText(QStringLiteral("relative"));
+    location()->setFocus();
+    QTest::keyClick(location(), Qt::Key_Return);
+    processEventsFor(50);
+    EXPECT_EQ(text("status"), QStringLiteral("安装目录无效"));
+}
+
+} // namespace
