@@ -158,8 +158,9 @@ void InstallerWindow::styleTexts(const WindowControls& controls)
     controls.steps->setFont(systemFont(13));
     setTextColour(controls.steps, systemBlue);
     setTextColour(controls.detail, secondaryLabel);
+    // Wraps at the column's width and shows at most two lines.
     controls.detail->setWordWrap(true);
-    controls.detail->setMaximumWidth(contentWidth);
+    controls.detail->setFixedWidth(contentWidth);
     controls.detail->setMaximumHeight(2 * controls.detail->fontMetrics().lineSpacing());
 }
 

@@ -108,8 +108,9 @@ TEST_F(Window, StacksTheControlsTopToBottom)
     EXPECT_EQ(location()->width(), 440);
 }
 
-TEST_F(Window, LogoComesFromTheResourcesAndKeepsItsSize)
+TEST_F(Window, LogoAndIconComeFromTheResources)
 {
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(128, 128)).isNull());
     LogoView* logo = control<LogoView>("logo");
     EXPECT_EQ(logo->size(), QSize(88, 88));
     EXPECT_FALSE(logo->image().isNull());
