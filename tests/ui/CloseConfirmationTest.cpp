@@ -1,14 +1,10 @@
-#include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
-#include "ui/InstallerDelegate.h"
-#include "ui/InstallerWindow.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,26 +36,9 @@ void answerNextAlert(const QString& answer, SeenAlert& seen)
     });
 }
 
-class CloseConfirmation : public testing::Test {
+class CloseConfirmation : public WindowFixture {
 protected:
-    CloseConfirmation()
-    {
-        QFile blocker(home.filePath(QStringLiteral("cache")));
-        blocker.open(QIODevice::WriteOnly);
-        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-        delegate.applicationDidFinishLaunching();
-    }
-
-    ~CloseConfirmation() override { processEventsUntil([this] { return !delegate.isBusy(); }); }
-
-    QPushButton* button(const char* name) const
-    {
-        return delegate.installerWindow()->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
-
-    QTemporaryDir home;
-    InstallerDelegate delegate{Settings{QStringLiteral("https://127.0.0.1:9"), QStringLiteral("test.MIRVAInstaller"),
-                                        QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl")}};
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
 };
 
 TEST_F(CloseConfirmation, IdleWindowClosesAtOnceWithoutAnAlert)

@@ -1,17 +1,16 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,25 +19,8 @@
 
 namespace {
 
-// A controller with its window built, whose cache folder cannot be created: every attempt ends
-// at its first step, through the failure end.
-class Window : public testing::Test {
+class Window : public WindowFixture {
 protected:
-    Window()
-    {
-        QFile blocker(home.filePath(QStringLiteral("cache")));
-        blocker.open(QIODevice::WriteOnly);
-        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-        delegate.applicationDidFinishLaunching();
-    }
-
-    template <typename T> T* control(const char* name) const
-    {
-        T* found = delegate.installerWindow()->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
     QString text(const char* name) const { return control<QLabel>(name)->text(); }
     QLineEdit* location() const { return control<QLineEdit>("location"); }
     QPushButton* button() const { return control<QPushButton>("button"); }
@@ -49,10 +31,6 @@ protected:
     {
         ASSERT_TRUE(processEventsUntil([this] { return !delegate.isBusy(); }));
     }
-
-    QTemporaryDir home;
-    InstallerDelegate delegate{Settings{QStringLiteral("https://127.0.0.1:9"), QStringLiteral("test.MIRVAInstaller"),
-                                        QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl")}};
 };
 
 int top(QWidget* widget)
