@@ -16,7 +16,7 @@ int runAlert(QWidget* parent, const QString& message, const QString& informative
     for (const QString& title : buttons)
         added.push_back(alert.addButton(title, QMessageBox::AcceptRole));
     if (added.empty())
-        added.push_back(alert.addButton(QStringLiteral("好"), QMessageBox::AcceptRole));
+        added.push_back(alert.addButton(QMessageBox::Ok));
     alert.setDefaultButton(added.front());
     alert.exec();
     for (std::size_t index = 0; index < added.size(); ++index)

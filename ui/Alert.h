@@ -10,5 +10,5 @@ constexpr int alertFirstButtonReturn = 1000;
 constexpr int alertSecondButtonReturn = 1001;
 
 // Main thread. Shows a modal alert with `message`, `informative` text and `buttons` in order
-// (the first is the default; none gives the single "好" button) and returns the response code.
+// (the first is the default; none gives the toolkit's single OK button) and returns the response code.
 int runAlert(QWidget* parent, const QString& message, const QString& informative, const QStringList& buttons);

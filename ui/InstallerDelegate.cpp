@@ -77,6 +77,7 @@ void InstallerDelegate::applicationDidFinishLaunching()
         window->logo()->setImage(QImage(logo));
     if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
+    window->centreOnScreen();
     window->show();
     window->raise();
     window->activateWindow();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleFactory>
@@ -77,6 +78,11 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     auto* centre = new QVBoxLayout(this);
     centre->addWidget(column, 0, Qt::AlignCenter);
     bindReturnKey(controls.button);
+}
+
+void InstallerWindow::centreOnScreen()
+{
+    move(screen()->availableGeometry().center() - rect().center());
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event)

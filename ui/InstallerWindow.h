@@ -32,6 +32,9 @@ public:
 
     LogoView* logo() const { return logoView; }
 
+    // Places the window in the middle of its screen.
+    void centreOnScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

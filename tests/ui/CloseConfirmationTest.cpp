@@ -1,5 +1,6 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowFixture.h"
+#include "ui/Alert.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,14 @@ class CloseConfirmation : public WindowFixture {
 protected:
     QPushButton* button(const char* name) const { return control<QPushButton>(name); }
 };
+
+TEST_F(CloseConfirmation, AlertWithoutButtonsOffersTheToolkitsSingleButtonInChinese)
+{
+    SeenAlert seen;
+    answerNextAlert(QStringLiteral("确定"), seen);
+    EXPECT_EQ(runAlert(nullptr, QStringLiteral("正在安装应用"), QStringLiteral("说明"), {}), alertFirstButtonReturn);
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("确定")});
+}
 
 TEST_F(CloseConfirmation, IdleWindowClosesAtOnceWithoutAnAlert)
 {
