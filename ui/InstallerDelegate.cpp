@@ -77,8 +77,8 @@ void InstallerDelegate::applicationDidFinishLaunching()
         window->logo()->setImage(QImage(logo));
     if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
         QApplication::setWindowIcon(QIcon(icon));
-    window->centreOnScreen();
     window->show();
+    window->centreOnScreen(); // once shown, so that the frame counts too
     window->raise();
     window->activateWindow();
 }

@@ -82,7 +82,9 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
 
 void InstallerWindow::centreOnScreen()
 {
-    move(screen()->availableGeometry().center() - rect().center());
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event)

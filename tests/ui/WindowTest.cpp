@@ -46,8 +46,8 @@ TEST_F(Window, ShowsEveryControlWithItsFirstText)
     EXPECT_EQ(window->minimumSize(), QSize(720, 440));
     EXPECT_EQ(window->maximumSize(), QSize(720, 440));
     EXPECT_TRUE(window->isVisible());
-    const QPoint offCentre = window->geometry().center() - window->screen()->availableGeometry().center();
-    EXPECT_LE(offCentre.manhattanLength(), 2); // integer rounding of the two centres
+    const QPoint offCentre = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_EQ(offCentre, QPoint(0, 0));
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(Qt::white));
 
     EXPECT_EQ(text("heading"), QStringLiteral("安装 MIRVA"));
