@@ -8,3 +8,7 @@
 // "/" and be more than "/"; "." components are dropped and ".." resolved. No tilde expansion.
 // Empty when the text is refused.
 std::optional<QString> destinationFromText(const QString& text);
+
+// The destination for a folder picked in the chooser: the folder itself when its name is "mirva"
+// in any letter case, otherwise the folder with "mirva" appended.
+QString destinationForChosenFolder(const QString& folder);

@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/Resources.h"
 #include "ui/Alert.h"
+#include "ui/FolderChooser.h"
 #include "ui/InstallerWindow.h"
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
@@ -54,6 +55,7 @@ InstallerDelegate::InstallerDelegate(Settings settings)
     location->setObjectName(QStringLiteral("location"));
     progress->setObjectName(QStringLiteral("progress"));
     connect(button, &QPushButton::clicked, this, &InstallerDelegate::start);
+    connect(browse, &QPushButton::clicked, this, &InstallerDelegate::chooseLocation);
     connect(later, &QPushButton::clicked, this, &InstallerDelegate::closeWindow);
 }
 
@@ -112,6 +114,15 @@ void InstallerDelegate::lockControls()
     button->setEnabled(false);
     progress->setIndeterminate(true);
     progress->startAnimation();
+}
+
+void InstallerDelegate::chooseLocation()
+{
+    const std::optional<QString> chosen = chooseFolder(window.get(), destination, QStringLiteral("选择安装位置"));
+    if (!chosen)
+        return;
+    destination = destinationForChosenFolder(*chosen);
+    location->setText(destination);
 }
 
 void InstallerDelegate::closeWindow()

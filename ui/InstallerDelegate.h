@@ -32,6 +32,8 @@ public:
 
     // Action of the main button: validates the location and starts one attempt.
     void start();
+    // Action of the "浏览…" button: picks the destination with the folder chooser.
+    void chooseLocation();
     // Action of the "稍后" button: closes the window as its close button does.
     void closeWindow();
     // Decides whether the window may close; quitting during an attempt asks first.

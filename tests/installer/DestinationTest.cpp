@@ -28,4 +28,25 @@ INSTANTIATE_TEST_SUITE_P(
                     DestinationCase{"", std::nullopt}, DestinationCase{"  \n", std::nullopt},
                     DestinationCase{"~/Apps", std::nullopt}, DestinationCase{"Applications/Tools", std::nullopt}));
 
+struct ChosenCase {
+    const char* chosen;
+    const char* expected;
+};
+
+class ChosenFolder : public testing::TestWithParam<ChosenCase> {};
+
+TEST_P(ChosenFolder, EndsInAFolderNamedMirva)
+{
+    EXPECT_EQ(destinationForChosenFolder(QString::fromUtf8(GetParam().chosen)), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ChosenFolder,
+                         testing::Values(ChosenCase{"/Applications", "/Applications/mirva"},
+                                         ChosenCase{"/home/ann/MIRVA", "/home/ann/MIRVA"},
+                                         ChosenCase{"/home/ann/mirva", "/home/ann/mirva"},
+                                         ChosenCase{"/home/ann/Tools", "/home/ann/Tools/mirva"},
+                                         ChosenCase{"/home/ann/mirva-old", "/home/ann/mirva-old/mirva"},
+                                         ChosenCase{"/home/ann/mymirva", "/home/ann/mymirva/mirva"},
+                                         ChosenCase{"/", "/mirva"}));
+
 } // namespace
