@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the installer and runs the whole test suite: once plain (warnings as errors) and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
