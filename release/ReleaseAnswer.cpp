@@ -29,13 +29,16 @@ json parseAnswer(const QByteArray& answer)
     return document;
 }
 
-// "code" by its text: a string unchanged, anything else as JSON writes it (the number 200 as
-// "200"). Absent counts as "0".
+// "code" by its text: a string unchanged, a number as JSON writes it (200 as "200", 200.0 as
+// "200.0"). Absent counts as "0"; any other kind is refused without being written out, which
+// could recurse as deep as the service nested it.
 bool codeAccepted(const json& answer)
 {
     const auto code = answer.find("code");
     if (code == answer.end())
         return true;
+    if (!code->is_string() && !code->is_number())
+        return false;
     const std::string text = code->is_string() ? code->get<std::string>() : code->dump();
     return text == "0" || text == "200";
 }

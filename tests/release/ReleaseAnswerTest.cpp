@@ -56,6 +56,10 @@ std::vector<AnswerCase> codes()
         { "CodeStringIsNotTrimmed", json { { "code", " 200" }, { "data", { valid } } }.dump(), readFailed },
         { "CodeFractionIsNot200", json { { "code", 200.0 }, { "data", { valid } } }.dump(), readFailed },
         { "CodeNull", json { { "code", nullptr }, { "data", { valid } } }.dump(), readFailed },
+        { "CodeArray", json { { "code", { 200 } }, { "data", { valid } } }.dump(), readFailed },
+        // Deeper than the stack would allow to write out again.
+        { "CodeNestedDeeply", R"({"data":[],"code":)" + std::string(500000, '[') + std::string(500000, ']') + "}",
+            readFailed },
     };
 }
 
