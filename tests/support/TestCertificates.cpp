@@ -1,7 +1,8 @@
 #include "tests/support/TestCertificates.h"
 
+#include "installer/Runner.h"
+
 #include <QFile>
-#include <QProcess>
 
 #include <stdexcept>
 
@@ -54,15 +55,11 @@ QString TestCertificates::certificatePath() const { return file("server.pem"); }
 
 QString TestCertificates::keyPath() const { return file("server.key"); }
 
+// Through the installer's own runner: posix_spawn, which ThreadSanitizer follows, where QProcess's
+// raw clone() leaves it confused about the parent's later locking.
 void TestCertificates::openssl(const QStringList& arguments) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
-    const bool finished = process.waitForFinished(30000);
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("openssl " + arguments.join(QLatin1Char(' ')).toStdString()
-            + " failed: " + process.readAll().toStdString());
+    Runner().run(QStringLiteral("/usr/bin/openssl"), arguments);
 }
 
 QString TestCertificates::file(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
