@@ -189,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
 TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
 {
     settings.curlPath = QStringLiteral("/bin/true");
-    EXPECT_EQ(outcome(), QStringLiteral("No such file or directory"));
+    QFile missing(QStringLiteral("/nonexistent/release.json"));
+    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outcome(), missing.errorString()); // in the application's language
 }
 
 TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)
