@@ -1,0 +1,101 @@
+#include "tests/support/TestReleaseService.h"
+
+#include "tests/support/TestCertificates.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The raw query of a request target such as "/path?a=1&b=2".
+std::string queryOf(const std::string& target)
+{
+    const size_t mark = target.find('?');
+    return mark == std::string::npos ? std::string() : target.substr(mark + 1);
+}
+
+} // namespace
+
+TestReleaseService::TestReleaseService()
+    : TestReleaseService(TestCertificates::shared())
+{
+}
+
+TestReleaseService::TestReleaseService(const TestCertificates& certificates)
+    : server(certificates.certificatePath().toLocal8Bit().constData(), certificates.keyPath().toLocal8Bit().constData())
+{
+    if (!server.is_valid())
+        throw std::runtime_error("the test release service cannot load its certificate");
+    server.Get(
+        ".*", [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); });
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port < 0)
+        throw std::runtime_error("the test release service cannot bind to 127.0.0.1");
+    // The socket already listens, so clients may connect before the accept loop starts.
+    listener = std::thread([this] { server.listen_after_bind(); });
+}
+
+TestReleaseService::~TestReleaseService()
+{
+    server.stop();
+    listener.join();
+}
+
+QString TestReleaseService::baseURL() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
+
+void TestReleaseService::respond(const std::string& path, Handler handler)
+{
+    std::lock_guard guard(lock);
+    routes[path] = std::move(handler);
+}
+
+std::vector<RecordedRequest> TestReleaseService::requests() const
+{
+    std::lock_guard guard(lock);
+    return received;
+}
+
+TestReleaseService::Handler TestReleaseService::body(std::string content, int status)
+{
+    return [content = std::move(content), status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content(content, "application/json");
+    };
+}
+
+TestReleaseService::Handler TestReleaseService::chunked(std::string content, size_t chunkSize)
+{
+    return [content = std::move(content), chunkSize](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/json", [content, chunkSize](size_t offset, httplib::DataSink& sink) {
+                const size_t length = std::min(chunkSize, content.size() - offset);
+                if (length > 0 && !sink.write(content.data() + offset, length))
+                    return false;
+                if (offset + length == content.size())
+                    sink.done();
+                return true;
+            });
+    };
+}
+
+TestReleaseService::Handler TestReleaseService::redirect(std::string location, int status)
+{
+    return [location = std::move(location), status](
+               const httplib::Request&, httplib::Response& response) { response.set_redirect(location, status); };
+}
+
+void TestReleaseService::dispatch(const httplib::Request& request, httplib::Response& response)
+{
+    Handler handler;
+    {
+        std::lock_guard guard(lock);
+        received.push_back({ request.method, request.path, queryOf(request.target), request.headers });
+        const auto route = routes.find(request.path);
+        if (route != routes.end())
+            handler = route->second;
+    }
+    if (handler)
+        handler(request, response);
+    else
+        response.status = 404;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestCertificates;
+
+// One request as the service received it.
+struct RecordedRequest {
+    std::string method;
+    std::string path; // without the query
+    std::string query; // the raw text after "?", empty when there is none
+    httplib::Headers headers;
+};
+
+// An HTTPS server on 127.0.0.1 (a port the system picks) standing in for the release service and
+// the archive host. Each path answers through the handler registered for it, every other path
+// with 404. It records every request it receives. Routes may change while it runs; all members
+// may be called from any thread. Handlers run on the server's own threads.
+class TestReleaseService {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    // Serves with the shared test certificates, which child processes such as curl trust.
+    TestReleaseService();
+    explicit TestReleaseService(const TestCertificates& certificates);
+    ~TestReleaseService();
+
+    TestReleaseService(const TestReleaseService&) = delete;
+    TestReleaseService& operator=(const TestReleaseService&) = delete;
+
+    // "https://127.0.0.1:" + port, without a trailing slash.
+    QString baseURL() const;
+
+    // GET requests for `path` (without the query) are answered by `handler` from now on.
+    void respond(const std::string& path, Handler handler);
+
+    // Every request so far, in the order of arrival.
+    std::vector<RecordedRequest> requests() const;
+
+    // Answers with `body` and a Content-Length.
+    static Handler body(std::string content, int status = 200);
+
+    // Answers 200 with `body` in chunks of at most `chunkSize` bytes, announcing no length.
+    static Handler chunked(std::string content, size_t chunkSize = 16384);
+
+    // Answers with a redirect to `location`.
+    static Handler redirect(std::string location, int status = 302);
+
+private:
+    void dispatch(const httplib::Request& request, httplib::Response& response);
+
+    httplib::SSLServer server;
+    int port = -1;
+    std::thread listener;
+
+    mutable std::mutex lock; // guards `routes` and `received`
+    std::map<std::string, Handler> routes;
+    std::vector<RecordedRequest> received;
+};
