@@ -71,7 +71,9 @@ TestReleaseService::Handler archiveHandler(
         content[*faults.corruptByte] = char(~content[*faults.corruptByte]);
     auto shared = std::make_shared<const std::string>(std::move(content));
     return [shared, faults, gate](const httplib::Request& request, httplib::Response& response) {
-        if (faults.ignoreRanges)
+        if (faults.errorStatus != 0)
+            response.status = faults.errorStatus;
+        else if (faults.ignoreRanges)
             answerWhole(shared, faults, gate, response);
         else
             answerRange(shared, rangeStart(request), faults, gate, response);

@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, ArchiveFaultTest,
             [](const std::string& content) { return content.substr(0, 1000); } },
         FaultCase { "IgnoreRangesFromTheStart", { .ignoreRanges = true }, 0, "",
             [](const std::string& content) { return content; } },
+        // An error status ends curl with 22 whether a range was asked for or not.
+        FaultCase { "ErrorStatus", { .errorStatus = 503 }, 0, "22",
+            [](const std::string&) { return std::string("(missing)"); } },
+        FaultCase { "ErrorStatusToARange", { .errorStatus = 404 }, 1000, "22",
+            [](const std::string& content) { return content.substr(0, 1000); } },
         FaultCase { "CorruptByte", { .corruptByte = 150000 }, 0, "",
             [](const std::string& content) {
                 std::string corrupted = content;
@@ -149,8 +154,8 @@ TEST_F(ArchiveHandlerTest, HeldAnswerWaitsForTheGate)
 
 TEST_F(ArchiveHandlerTest, SequenceAnswersRequestsInTurnAndRepeatsTheLast)
 {
-    service.respond(
-        "/a.zip", TestReleaseService::sequence({ TestReleaseService::body("", 404), service.archive(content) }));
+    service.respond("/a.zip",
+        TestReleaseService::sequence({ service.archive(content, { .errorStatus = 404 }), service.archive(content) }));
     EXPECT_EQ(fetch(), QStringLiteral("操作失败或被取消（curl，退出码 22）"));
     EXPECT_EQ(fetch(), QString());
     QFile::remove(outputPath);
