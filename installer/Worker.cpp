@@ -1,16 +1,19 @@
 #include "installer/Worker.h"
 
-#include "installer/StatusDisplay.h"
 #include "installer/InstallerError.h"
 #include "installer/Runner.h"
 #include "installer/Settings.h"
+#include "installer/StatusDisplay.h"
 #include "installer/Texts.h"
 #include "platform/CachesFolder.h"
+#include "release/LatestRelease.h"
 
 #include <filesystem>
 
 Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
-    : settings(settings), runner(runner), display(display)
+    : settings(settings)
+    , runner(runner)
+    , display(display)
 {
 }
 
@@ -28,9 +31,13 @@ void Worker::runStages(const QString& destination)
 {
     Q_UNUSED(destination);
     const QString cacheFolder = prepareCacheFolder();
-    Q_UNUSED(cacheFolder);
-    // The release lookup and the later stages are not part of this build yet; the attempt ends
-    // here as a failure rather than pretending to install.
+    const DesktopRelease release = latest(cacheFolder, settings, runner);
+    const std::optional<QString> packageURL = release.archiveURL();
+    if (!packageURL)
+        throw InstallerError(QStringLiteral("Missing package URL"));
+    display.phase(1);
+    // The download and the later stages are not part of this build yet; the attempt ends here as
+    // a failure rather than pretending to install.
     throw InstallerError(QStringLiteral("安装器缺少安装组件，请重新下载"));
 }
 

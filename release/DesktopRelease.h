@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 
 // One release record of the release service, as decoded from its JSON answer.
@@ -12,7 +14,7 @@ struct DesktopRelease {
     QString channel;
     QString versionName;
     qint64 buildNumber = 0;
-    std::optional<QString> packageUrl;  // URL text exactly as the service wrote it
+    std::optional<QString> packageUrl; // URL text exactly as the service wrote it
     std::optional<QString> downloadUrl; // URL text exactly as the service wrote it
     QString packageHash;
     qint64 packageSize = 0;
@@ -20,3 +22,10 @@ struct DesktopRelease {
     // Where the archive is fetched from: packageUrl, else downloadUrl.
     std::optional<QString> archiveURL() const { return packageUrl ? packageUrl : downloadUrl; }
 };
+
+// Decodes one record; the JSON member names are the field names and unknown members are ignored.
+// Strings must be JSON strings and integers JSON integers that fit 64 signed bits (no fraction,
+// no exponent); neither may be absent or null. A URL member may be absent or null; when present
+// it must be a string that QUrl accepts in strict mode and that is not empty. Throws
+// nlohmann::json::exception naming the first member that breaks a rule.
+DesktopRelease decodeDesktopRelease(const nlohmann::json& record);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the installer and runs the whole test suite: once plain (warnings as errors) and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
@@ -18,3 +18,11 @@ run_suite() {
 run_suite build/plain
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF
+
+# The fuzz targets need clang (libFuzzer). A bounded run after the suites must find no crash.
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF
+cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer
+mkdir -p build/fuzz/corpus/release-answer
+build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
+  -dict=tests/fuzz/release-answer.dict build/fuzz/corpus/release-answer tests/fuzz/corpus/release-answer

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,20 @@ TestReleaseService::Handler TestReleaseService::chunked(std::string content, siz
                     sink.done();
                 return true;
             });
+    };
+}
+
+TestReleaseService::Handler TestReleaseService::stalled(std::string prefix)
+{
+    return [prefix = std::move(prefix)](const httplib::Request&, httplib::Response& response) {
+        // The server calls the provider again and again until it has written everything, which
+        // never happens here; it stops calling when the server shuts down.
+        response.set_chunked_content_provider("application/json", [prefix](size_t offset, httplib::DataSink& sink) {
+            if (offset < prefix.size())
+                return sink.write(prefix.data() + offset, prefix.size() - offset);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        });
     };
 }
 

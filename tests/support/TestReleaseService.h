@@ -56,6 +56,10 @@ public:
     // Answers 200 with `body` in chunks of at most `chunkSize` bytes, announcing no length.
     static Handler chunked(std::string content, size_t chunkSize = 16384);
 
+    // Answers 200 and sends `prefix` chunked, then nothing more until the service stops: a client
+    // waits for the rest until it gives up or is ended.
+    static Handler stalled(std::string prefix = {});
+
     // Answers with a redirect to `location`.
     static Handler redirect(std::string location, int status = 302);
 

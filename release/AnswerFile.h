@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The file that receives the release service's answer: "release-" + a new upper-case UUID +
+// ".json" in a given folder. It is removed when the object goes, whether or not it was ever
+// written; a failure to remove it is ignored. Worker thread.
+class AnswerFile {
+public:
+    // The largest answer read, 1 MiB.
+    static constexpr qint64 limit = 1048576;
+
+    explicit AnswerFile(const QString& folder);
+    ~AnswerFile();
+
+    AnswerFile(const AnswerFile&) = delete;
+    AnswerFile& operator=(const AnswerFile&) = delete;
+
+    const QString& path() const { return filePath; }
+
+    // The whole answer. curl enforces its size limit only when the server announces a length, so
+    // a larger file is refused here with InstallerError "正式版本记录读取失败" without reading it
+    // all. Throws PlatformError when the file is missing or unreadable.
+    QByteArray read() const;
+
+private:
+    const QString filePath;
+};

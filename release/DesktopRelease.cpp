@@ -1,0 +1,82 @@
+#include "release/DesktopRelease.h"
+
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <string>
+
+using nlohmann::json;
+
+namespace {
+
+// The kind of a refused value, with the value itself for numbers, which are short.
+std::string kindOf(const json& value) { return value.is_number() ? "number " + value.dump() : value.type_name(); }
+
+[[noreturn]] void reject(const std::string& name, const std::string& expected, const json& value)
+{
+    throw json::type_error::create(
+        302, "member '" + name + "' must be " + expected + ", but is " + kindOf(value), &value);
+}
+
+const json& required(const json& record, const std::string& name)
+{
+    const auto member = record.find(name);
+    if (member == record.end())
+        throw json::out_of_range::create(403, "member '" + name + "' is missing", &record);
+    return *member;
+}
+
+QString requiredString(const json& record, const std::string& name)
+{
+    const json& value = required(record, name);
+    if (!value.is_string())
+        reject(name, "a string", value);
+    return QString::fromStdString(value.get<std::string>());
+}
+
+// JSON integers arrive as signed or, above the signed range, unsigned; a number written with a
+// fraction or exponent, or too large for 64 bits, arrives as a float and is refused.
+qint64 requiredInteger(const json& record, const std::string& name)
+{
+    const json& value = required(record, name);
+    const bool fits = value.is_number_integer()
+        && (!value.is_number_unsigned()
+            || value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()));
+    if (!fits)
+        reject(name, "an integer that fits 64 signed bits", value);
+    return value.get<qint64>();
+}
+
+std::optional<QString> optionalURL(const json& record, const std::string& name)
+{
+    const auto member = record.find(name);
+    if (member == record.end() || member->is_null())
+        return std::nullopt;
+    if (!member->is_string())
+        reject(name, "a URL string", *member);
+    const QString text = QString::fromStdString(member->get<std::string>());
+    if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid())
+        reject(name, "a URL", *member);
+    return text;
+}
+
+} // namespace
+
+DesktopRelease decodeDesktopRelease(const json& record)
+{
+    if (!record.is_object())
+        throw json::type_error::create(302, "a release record must be an object, but is " + kindOf(record), &record);
+    return DesktopRelease {
+        requiredString(record, "productCode"),
+        requiredString(record, "platform"),
+        requiredString(record, "channel"),
+        requiredString(record, "versionName"),
+        requiredInteger(record, "buildNumber"),
+        optionalURL(record, "packageUrl"),
+        optionalURL(record, "downloadUrl"),
+        requiredString(record, "packageHash"),
+        requiredInteger(record, "packageSize"),
+    };
+}

@@ -1,0 +1,56 @@
+#include "release/LatestRelease.h"
+
+#include "installer/Runner.h"
+#include "installer/Settings.h"
+#include "platform/Processor.h"
+#include "release/AnswerFile.h"
+#include "release/ReleaseAnswer.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString channelName() { return processorIsArm64() ? QStringLiteral("stable-arm64") : QStringLiteral("stable-x64"); }
+
+// Plain ASCII throughout, so nothing needs escaping.
+QString requestAddress(const QString& baseURL, const QString& channel)
+{
+    return baseURL
+        + QStringLiteral("/mir-webapps/dev/client/upgrade/releases?productCode=mirva&platform=macos&channel=") + channel
+        + QStringLiteral("&buildNumber=0&t=") + QString::number(QDateTime::currentSecsSinceEpoch());
+}
+
+// HTTPS only, redirects included; an HTTP error status fails curl instead of saving the page.
+QStringList curlArguments(const QString& answerPath, const QString& address)
+{
+    return {
+        QStringLiteral("--fail"),
+        QStringLiteral("--silent"),
+        QStringLiteral("--show-error"),
+        QStringLiteral("--location"),
+        QStringLiteral("--proto"),
+        QStringLiteral("=https"),
+        QStringLiteral("--proto-redir"),
+        QStringLiteral("=https"),
+        QStringLiteral("--max-time"),
+        QStringLiteral("45"),
+        QStringLiteral("--max-filesize"),
+        QString::number(AnswerFile::limit),
+        QStringLiteral("--header"),
+        QStringLiteral("Cache-Control: no-cache"),
+        QStringLiteral("--output"),
+        answerPath,
+        address,
+    };
+}
+
+} // namespace
+
+DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner)
+{
+    const QString channel = channelName();
+    const AnswerFile answer(folder);
+    runner.run(
+        settings.curlPath, curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)));
+    return acceptedRelease(answer.read(), channel);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "release/DesktopRelease.h"
+
+#include <QString>
+
+class Runner;
+struct Settings;
+
+// Worker thread. Asks the release service, through curl run by `runner`, for this machine's
+// channel and returns the release it accepts (see acceptedRelease). The answer is stored in
+// `folder`, an existing folder, only while the query runs. Fails with InstallerError from the
+// runner (cancellation, curl's exit status) or from the answer's checks, with PlatformError when
+// the answer cannot be read, and with nlohmann::json::exception when it cannot be parsed or decoded.
+DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner);

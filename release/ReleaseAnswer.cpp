@@ -1,0 +1,117 @@
+#include "release/ReleaseAnswer.h"
+
+#include "installer/InstallerError.h"
+#include "release/ReleaseTexts.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+// The answer as a JSON object or array; a bare string, number, boolean or null at the top is a
+// parse error like any other malformed text.
+json parseAnswer(const QByteArray& answer)
+{
+    json document = json::parse(answer.begin(), answer.end());
+    if (!document.is_structured()) {
+        const auto value = std::find_if_not(answer.begin(), answer.end(),
+            [](char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; });
+        throw json::parse_error::create(101, static_cast<std::size_t>(value - answer.begin() + 1),
+            "the top level must be an object or an array, not a " + std::string(document.type_name()), &document);
+    }
+    return document;
+}
+
+// "code" by its text: a string unchanged, a number as JSON writes it (200 as "200", 200.0 as
+// "200.0"). Absent counts as "0"; any other kind is refused without being written out, which
+// could recurse as deep as the service nested it.
+bool codeAccepted(const json& answer)
+{
+    const auto code = answer.find("code");
+    if (code == answer.end())
+        return true;
+    if (!code->is_string() && !code->is_number())
+        return false;
+    const std::string text = code->is_string() ? code->get<std::string>() : code->dump();
+    return text == "0" || text == "200";
+}
+
+// The records of "data", in the service's order; one bad record fails them all.
+std::vector<DesktopRelease> decodeRecords(const json& data)
+{
+    if (data.is_object())
+        throw json::type_error::create(302, "member 'data' must be an array of release records, but is object", &data);
+    if (!data.is_array())
+        throw InstallerError(ReleaseTexts::readFailed);
+    std::vector<DesktopRelease> records;
+    records.reserve(data.size());
+    for (const json& record : data)
+        records.push_back(decodeDesktopRelease(record));
+    return records;
+}
+
+std::vector<DesktopRelease> releaseRecords(const QByteArray& answer)
+{
+    const json document = parseAnswer(answer);
+    if (!document.is_object() || !codeAccepted(document))
+        throw InstallerError(ReleaseTexts::readFailed);
+    const auto data = document.find("data");
+    if (data == document.end())
+        throw InstallerError(ReleaseTexts::readFailed);
+    return decodeRecords(*data);
+}
+
+bool meantFor(const DesktopRelease& release, const QString& channel)
+{
+    return release.productCode == QLatin1String("mirva") && release.platform == QLatin1String("macos")
+        && release.channel == channel;
+}
+
+// The first matching record with the highest build number.
+const DesktopRelease& newest(const std::vector<DesktopRelease>& records, const QString& channel)
+{
+    const DesktopRelease* chosen = nullptr;
+    for (const DesktopRelease& release : records) {
+        if (meantFor(release, channel) && (!chosen || release.buildNumber > chosen->buildNumber))
+            chosen = &release;
+    }
+    if (!chosen)
+        throw InstallerError(ReleaseTexts::noValidRelease);
+    return *chosen;
+}
+
+// The part after the last dot of the last path component; query and fragment do not count.
+QString pathExtension(const QString& url)
+{
+    const QString path = QUrl(url, QUrl::StrictMode).path(QUrl::FullyDecoded);
+    const QString component = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : component.mid(dot + 1);
+}
+
+bool installable(const DesktopRelease& release)
+{
+    static const QRegularExpression sha256(QRegularExpression::anchoredPattern(QStringLiteral("[a-fA-F0-9]{64}")));
+    const std::optional<QString> archive = release.archiveURL();
+    // The scheme is compared as written: only a URL that starts "https:" has the scheme "https".
+    return release.packageSize > 0 && archive && archive->startsWith(QLatin1String("https:"))
+        && pathExtension(*archive).toLower() == QLatin1String("zip") && sha256.match(release.packageHash).hasMatch();
+}
+
+} // namespace
+
+DesktopRelease acceptedRelease(const QByteArray& answer, const QString& channel)
+{
+    const std::vector<DesktopRelease> records = releaseRecords(answer);
+    const DesktopRelease& chosen = newest(records, channel);
+    if (!installable(chosen))
+        throw InstallerError(ReleaseTexts::noValidRelease);
+    return chosen;
+}

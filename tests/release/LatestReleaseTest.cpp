@@ -1,0 +1,219 @@
+#include "release/LatestRelease.h"
+#include "installer/InstallerError.h"
+#include "installer/Runner.h"
+#include "installer/Settings.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/ReleaseRecords.h"
+#include "tests/support/TestReleaseService.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
+const qint64 mebibyte = 1048576;
+
+// A valid answer whose newest release is "2.4.1", padded with trailing blanks to `size` bytes.
+std::string answerOfSize(qint64 size)
+{
+    const std::string answer = releaseAnswer({ releaseRecord("2.4.1", 241) });
+    return answer + std::string(static_cast<size_t>(size) - answer.size(), ' ');
+}
+
+// The release lookup against the HTTPS test service through the real curl. Every test ends with
+// the answer folder empty, whatever the outcome.
+class LatestRelease : public testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(leftovers(), QStringList()); }
+
+    // "accepted " + the versionName of the release found, or the failure's description.
+    QString outcome()
+    {
+        try {
+            return QStringLiteral("accepted ") + latest(folder.path(), settings, runner).versionName;
+        } catch (const std::exception& error) {
+            return describe(error);
+        }
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    TestReleaseService service;
+    QTemporaryDir folder;
+    Runner runner;
+    Settings settings { service.baseURL(), QStringLiteral("com.velloa.MIRVAInstaller"),
+        QStringLiteral("com.velloa.MirAgent"), QStringLiteral("/usr/bin/curl") };
+};
+
+// A stand-in for curl that writes its arguments, each ended by a NUL byte, to `log` and then
+// runs the real curl with them.
+QString recordingCurl(const QTemporaryDir& tools, const QString& log)
+{
+    const QString path = tools.filePath(QStringLiteral("curl"));
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexec /usr/bin/curl \"$@\"\n").arg(log).toUtf8());
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QStringList recordedArguments(const QString& log)
+{
+    QFile file(log);
+    file.open(QIODevice::ReadOnly);
+    QStringList arguments = QString::fromUtf8(file.readAll()).split(QChar(0));
+    arguments.removeLast(); // after the last NUL
+    return arguments;
+}
+
+TEST_F(LatestRelease, AsksForThisMachinesChannelWithTheSeventeenCurlArguments)
+{
+    QTemporaryDir tools;
+    const QString log = tools.filePath(QStringLiteral("arguments"));
+    settings.curlPath = recordingCurl(tools, log);
+    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+
+    const std::vector<RecordedRequest> requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, releasesPath);
+    const QRegularExpression query(QRegularExpression::anchoredPattern(
+        QStringLiteral("productCode=mirva&platform=macos&channel=%1&buildNumber=0&t=([0-9]+)")
+            .arg(QString::fromStdString(machineChannel()))));
+    const QRegularExpressionMatch match = query.match(QString::fromStdString(requests[0].query));
+    ASSERT_TRUE(match.hasMatch()) << requests[0].query;
+    EXPECT_GE(match.captured(1).toLongLong(), before);
+    EXPECT_LE(match.captured(1).toLongLong(), after);
+    ASSERT_EQ(requests[0].headers.count("Cache-Control"), 1u);
+    EXPECT_EQ(requests[0].headers.find("Cache-Control")->second, "no-cache");
+
+    const QStringList arguments = recordedArguments(log);
+    ASSERT_EQ(arguments.size(), 17);
+    EXPECT_EQ(arguments.mid(0, 15),
+        QStringList(
+            { "--fail", "--silent", "--show-error", "--location", "--proto", "=https", "--proto-redir", "=https",
+                "--max-time", "45", "--max-filesize", "1048576", "--header", "Cache-Control: no-cache", "--output" }));
+    const QRegularExpression answerFile(QRegularExpression::anchoredPattern(QRegularExpression::escape(folder.path())
+        + QStringLiteral("/release-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json")));
+    EXPECT_TRUE(answerFile.match(arguments[15]).hasMatch()) << arguments[15].toStdString();
+    EXPECT_EQ(arguments[16], service.baseURL() + QString::fromStdString(releasesPath + "?" + requests[0].query));
+}
+
+struct ServiceCase {
+    const char* name;
+    std::function<void(TestReleaseService&)> configure;
+    QString expected;
+};
+
+void PrintTo(const ServiceCase& test, std::ostream* stream) { *stream << test.name; }
+
+class LatestReleaseAnswer : public LatestRelease, public testing::WithParamInterface<ServiceCase> { };
+
+TEST_P(LatestReleaseAnswer, EndsWithItsExactText)
+{
+    GetParam().configure(service);
+    EXPECT_EQ(outcome(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
+    testing::Values(ServiceCase { "Accepted",
+                        [](TestReleaseService& service) {
+                            service.respond(releasesPath,
+                                TestReleaseService::body(
+                                    releaseAnswer({ releaseRecord("7", 7), releaseRecord("9", 9) })));
+                        },
+                        QStringLiteral("accepted 9") },
+        ServiceCase { "NotFound", [](TestReleaseService&) {}, QStringLiteral("操作失败或被取消（curl，退出码 22）") },
+        ServiceCase { "RedirectToHttpsIsFollowed",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::redirect(service.baseURL().toStdString() + "/moved"));
+                service.respond("/moved", TestReleaseService::body(answerOfSize(1000)));
+            },
+            QStringLiteral("accepted 2.4.1") },
+        // curl refuses the plain-HTTP address without connecting: unsupported protocol.
+        ServiceCase { "RedirectToPlainHttpIsRefused",
+            [](TestReleaseService& service) {
+                QString plain = service.baseURL();
+                plain.replace(QStringLiteral("https:"), QStringLiteral("http:"));
+                service.respond(releasesPath, TestReleaseService::redirect(plain.toStdString() + "/moved"));
+                service.respond("/moved", TestReleaseService::body(answerOfSize(1000)));
+            },
+            QStringLiteral("操作失败或被取消（curl，退出码 1）") },
+        ServiceCase { "DecoderError",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath,
+                    TestReleaseService::body(
+                        releaseAnswer({ releaseRecord("9", 9), with(releaseRecord("8", 8), "versionName", absent) })));
+            },
+            QStringLiteral("[json.exception.out_of_range.403] member 'versionName' is missing") },
+        ServiceCase { "EmptyBody",
+            [](TestReleaseService& service) { service.respond(releasesPath, TestReleaseService::body("")); },
+            QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+                           "while parsing value - unexpected end of input; expected '[', '{', or a literal") },
+        // curl limits the size itself only when the server announces it; a chunked answer is
+        // limited when it is read.
+        ServiceCase { "AnnouncedLengthOverOneMebibyte",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::body(answerOfSize(mebibyte + 1)));
+            },
+            QStringLiteral("操作失败或被取消（curl，退出码 63）") },
+        ServiceCase { "ChunkedOverOneMebibyte",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte + 1)));
+            },
+            QStringLiteral("正式版本记录读取失败") },
+        ServiceCase { "ChunkedExactlyOneMebibyte",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte)));
+            },
+            QStringLiteral("accepted 2.4.1") }),
+    [](const testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
+{
+    settings.curlPath = QStringLiteral("/bin/true");
+    EXPECT_EQ(outcome(), QStringLiteral("No such file or directory"));
+}
+
+TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)
+{
+    runner.requestCancellation();
+    EXPECT_EQ(outcome(), QStringLiteral("安装已取消"));
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(LatestRelease, CancellationWhileCurlWaitsForTheAnswerRemovesThePartialAnswer)
+{
+    service.respond(releasesPath, TestReleaseService::stalled("{\"code\":200,"));
+    QString result;
+    std::thread worker([&] { result = outcome(); });
+
+    // curl has written the first bytes into the answer file and waits for the rest.
+    QDeadlineTimer deadline(20000);
+    while (leftovers().isEmpty() && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(leftovers().size(), 1);
+
+    runner.requestCancellation();
+    worker.join();
+    EXPECT_EQ(result, QStringLiteral("安装已取消"));
+}
+
+} // namespace
