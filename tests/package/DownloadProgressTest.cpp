@@ -1,4 +1,5 @@
 #include "package/DownloadProgress.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "installer/Settings.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/QStringPrinter.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestReleaseService.h"
 #include "ui/InstallerDelegate.h"

@@ -3,6 +3,7 @@
 #include "installer/Runner.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
+#include "tests/support/QStringPrinter.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
