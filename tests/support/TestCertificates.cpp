@@ -1,7 +1,8 @@
 #include "tests/support/TestCertificates.h"
 
+#include "installer/Runner.h"
+
 #include <QFile>
-#include <QProcess>
 
 #include <stdexcept>
 
@@ -54,15 +55,12 @@ QString TestCertificates::certificatePath() const { return file("server.pem"); }
 
 QString TestCertificates::keyPath() const { return file("server.key"); }
 
+// Through the installer's own runner rather than QProcess: QProcess starts its children in a way
+// that ThreadSanitizer cannot follow, after which it no longer sees the main thread's locks and
+// reports races that do not exist.
 void TestCertificates::openssl(const QStringList& arguments) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openssl"), arguments);
-    const bool finished = process.waitForFinished(30000);
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("openssl " + arguments.join(QLatin1Char(' ')).toStdString()
-            + " failed: " + process.readAll().toStdString());
+    Runner().run(QStringLiteral("/usr/bin/openssl"), arguments);
 }
 
 QString TestCertificates::file(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }

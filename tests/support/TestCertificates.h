@@ -8,7 +8,7 @@
 // as the object.
 class TestCertificates {
 public:
-    // Throws std::runtime_error with openssl's output when a certificate cannot be made.
+    // Throws the runner's error (openssl's exit status) when a certificate cannot be made.
     TestCertificates();
 
     // One set per test process, made on first use. Its authority is what child processes trust:
