@@ -16,11 +16,6 @@ QString archiveFileName(const QString& packageHash) { return packageHash.toLower
 
 } // namespace
 
-namespace {
-
-// The archive is named after its digest, so that files of other releases never collide with it.
-} // namespace
-
 PackageDownload::PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
     , runner(runner)

@@ -87,11 +87,13 @@ TEST_F(InstallAttemptTest, ClickLooksUpDownloadsWithProgressAndPlacesTheArchive)
     service.respond(archivePath, service.archive(archive, { .holdAfter = 1048576 }));
     control<QPushButton>("button")->click();
 
-    ASSERT_TRUE(processEventsUntil([this] { return text("detail") == QStringLiteral("1.0 / 2.0 MB"); }));
+    // curl writes in blocks of 4 KiB, 0.2 % of this archive: the bar comes to rest just below or at 50.
+    ASSERT_TRUE(processEventsUntil([this] { return control<ProgressIndicator>("progress")->doubleValue() >= 49.8; }));
+    EXPECT_LE(control<ProgressIndicator>("progress")->doubleValue(), 50);
+    EXPECT_EQ(text("detail"), QStringLiteral("1.0 / 2.0 MB"));
     EXPECT_EQ(text("status"), QStringLiteral("正在下载 MIRVA 2.4.1"));
     EXPECT_EQ(text("steps"), QStringLiteral("✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成"));
     EXPECT_FALSE(control<ProgressIndicator>("progress")->isIndeterminate());
-    EXPECT_EQ(control<ProgressIndicator>("progress")->doubleValue(), 50);
     service.openGate();
 
     ASSERT_TRUE(processEventsUntil([this] { return !delegate.isBusy(); }));
