@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -273,6 +275,9 @@ struct TransferCase {
     std::vector<std::string> ranges; // the Range header of each request, empty for none
     qint64 partialAfter; // size of the partial file afterwards, or `absent`
 };
+
+// Failure messages name the case.
+void PrintTo(const TransferCase& which, std::ostream* stream) { *stream << which.name; }
 
 class TransferFailure : public PackageDownloadTest, public testing::WithParamInterface<TransferCase> { };
 

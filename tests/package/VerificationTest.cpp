@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -102,6 +104,9 @@ struct MismatchCase {
     qint64 flippedByte; // index of a byte changed in the file, or -1
     QString expected;
 };
+
+// Failure messages name the case.
+void PrintTo(const MismatchCase& which, std::ostream* stream) { *stream << which.name; }
 
 class VerifyMismatch : public testing::TestWithParam<MismatchCase> { };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 
 namespace {
@@ -94,6 +96,9 @@ struct FaultCase {
     const char* curlStatus; // empty: success
     std::string (*expectedOutput)(const std::string& content);
 };
+
+// Failure messages name the case.
+void PrintTo(const FaultCase& which, std::ostream* stream) { *stream << which.name; }
 
 class ArchiveFaultTest : public ArchiveHandlerTest, public testing::WithParamInterface<FaultCase> { };
 
