@@ -1,18 +1,15 @@
 #include "platform/MainThread.h"
 
+#include "platform/MainThreadQueue.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
 #include <future>
 
-void postToMainThread(std::function<void()> block)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
-}
+void postToMainThread(std::function<void()> block) { MainThreadQueue::instance().post(std::move(block)); }
 
 // The block goes through the same queue as posted ones, so the order of all hand-offs is kept.
-// The wait is on a future rather than inside Qt, so that ThreadSanitizer, which cannot look into
-// Qt, still sees the worker continue only after the block has run.
 void runOnMainThread(std::function<void()> block)
 {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
