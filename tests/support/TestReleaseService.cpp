@@ -38,6 +38,9 @@ TestReleaseService::TestReleaseService(const TestCertificates& certificates)
         throw std::runtime_error("the test release service cannot bind to 127.0.0.1");
     // The socket already listens, so clients may connect before the accept loop starts.
     listener = std::thread([this] { server.listen_after_bind(); });
+    // stop() ends only an accept loop that has begun; a service destroyed before would never stop.
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestReleaseService::~TestReleaseService()
