@@ -55,9 +55,8 @@ QString TestCertificates::certificatePath() const { return file("server.pem"); }
 
 QString TestCertificates::keyPath() const { return file("server.key"); }
 
-// Through the installer's own runner rather than QProcess: QProcess starts its children in a way
-// that ThreadSanitizer cannot follow, after which it no longer sees the main thread's locks and
-// reports races that do not exist.
+// Through the installer's own runner: posix_spawn, which ThreadSanitizer follows, where QProcess's
+// raw clone() leaves it confused about the parent's later locking.
 void TestCertificates::openssl(const QStringList& arguments) const
 {
     Runner().run(QStringLiteral("/usr/bin/openssl"), arguments);

@@ -8,7 +8,8 @@
 // as the object.
 class TestCertificates {
 public:
-    // Throws the runner's error (openssl's exit status) when a certificate cannot be made.
+    // Throws when a certificate cannot be made: InstallerError with openssl's exit status, or
+    // std::runtime_error.
     TestCertificates();
 
     // One set per test process, made on first use. Its authority is what child processes trust:
