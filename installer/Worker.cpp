@@ -5,6 +5,7 @@
 #include "installer/Settings.h"
 #include "installer/StatusDisplay.h"
 #include "installer/Texts.h"
+#include "package/PackageDownload.h"
 #include "platform/CachesFolder.h"
 #include "release/LatestRelease.h"
 
@@ -36,8 +37,9 @@ void Worker::runStages(const QString& destination)
     if (!packageURL)
         throw InstallerError(QStringLiteral("Missing package URL"));
     display.phase(1);
-    // The download and the later stages are not part of this build yet; the attempt ends here as
-    // a failure rather than pretending to install.
+    PackageDownload(settings, runner, display).downloadPackage(release, *packageURL, cacheFolder);
+    // Unpacking and installing the archive are not part of this build yet; the attempt ends here
+    // as a failure rather than pretending to install.
     throw InstallerError(QStringLiteral("安装器缺少安装组件，请重新下载"));
 }
 

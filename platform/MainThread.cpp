@@ -1,18 +1,25 @@
 #include "platform/MainThread.h"
 
+#include "platform/MainThreadQueue.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
-void postToMainThread(std::function<void()> block)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
-}
+#include <future>
 
+void postToMainThread(std::function<void()> block) { MainThreadQueue::instance().post(std::move(block)); }
+
+// The block goes through the same queue as posted ones, so the order of all hand-offs is kept.
 void runOnMainThread(std::function<void()> block)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread())
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         block();
-    else
-        QMetaObject::invokeMethod(application, std::move(block), Qt::BlockingQueuedConnection);
+        return;
+    }
+    std::promise<void> ran;
+    postToMainThread([&block, &ran] {
+        block();
+        ran.set_value();
+    });
+    ran.get_future().wait();
 }

@@ -7,7 +7,7 @@ packages="
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins
   libssl-dev openssl nlohmann-json3-dev libplist-dev libplist++-dev
-  libcpp-httplib-dev libgtest-dev curl zip unzip
+  libcpp-httplib-dev libgtest-dev curl zip unzip time
   xvfb xauth fonts-noto-cjk
 "
 

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the installer and runs the whole test suite: once plain (warnings as errors) and once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
+# Builds the installer and runs the whole test suite: once plain (warnings as errors), once
+# under AddressSanitizer and UndefinedBehaviorSanitizer and once under ThreadSanitizer, then a
+# bounded fuzzing run.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
@@ -18,6 +19,7 @@ run_suite() {
 run_suite build/plain
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF
+run_suite build/tsan -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF
 
 # The fuzz targets need clang (libFuzzer). A bounded run after the suites must find no crash.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

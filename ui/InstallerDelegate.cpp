@@ -1,6 +1,7 @@
 #include "ui/InstallerDelegate.h"
 
 #include "installer/Destination.h"
+#include "package/DownloadProgress.h"
 #include "platform/MainThread.h"
 #include "platform/Resources.h"
 #include "ui/Alert.h"
@@ -18,8 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -181,11 +180,10 @@ void InstallerDelegate::downloadStarted(const QString& partialPath, qint64 total
 // Shows how much of the download is on disk; reads only the file's size, never its content.
 void InstallerDelegate::pollDownload(const QString& partialPath, double totalBytes)
 {
-    const QFileInfo file(partialPath);
-    const double size = file.exists() ? double(file.size()) : 0;
-    progress->setDoubleValue(std::min(size / totalBytes * 100, 99.0));
-    constexpr double mebibyte = 1048576;
-    detail->setText(QString::asprintf("%.1f / %.1f MB", size / mebibyte, totalBytes / mebibyte));
+    // QFileInfo reports 0 for a file that does not exist (yet, or any more).
+    const DownloadProgress shown = downloadProgress(double(QFileInfo(partialPath).size()), totalBytes);
+    progress->setDoubleValue(shown.bar);
+    detail->setText(shown.text);
 }
 
 void InstallerDelegate::downloadFinished()

@@ -2,10 +2,11 @@
 #include "installer/Runner.h"
 #include "installer/Settings.h"
 #include "installer/StatusDisplay.h"
-#include "tests/support/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -70,12 +71,25 @@ protected:
 
 const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 
-TEST_F(WorkerTest, AcceptedReleaseMovesToTheDownloadPhase)
+// The archive the accepted release names is served by the test service too.
+TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOne)
 {
-    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
-    EXPECT_EQ(attempt(), QStringList({ "phase 1", "安装未完成 / 安装器缺少安装组件，请重新下载", "finish" }));
-    EXPECT_EQ(service.requests().size(), 1u);
-    EXPECT_EQ(cacheFolderContents(), QStringList());
+    const std::string archive(70000, 'z');
+    const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(archive), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .toStdString();
+    nlohmann::json record = releaseRecord("2.4.1", 241);
+    record = with(record, "packageUrl", service.baseURL().toStdString() + "/cdn/MIRVA-2.4.1.zip");
+    record = with(record, "packageHash", digest);
+    record = with(record, "packageSize", archive.size());
+    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+    service.respond("/cdn/MIRVA-2.4.1.zip", service.archive(archive));
+
+    EXPECT_EQ(attempt(),
+        QStringList({ "phase 1", "正在下载 MIRVA 2.4.1 / 从 CDN 下载，网络中断后可继续", "download started",
+            "download finished", "安装未完成 / 安装器缺少安装组件，请重新下载", "finish" }));
+    EXPECT_EQ(service.requests().size(), 2u);
+    EXPECT_EQ(cacheFolderContents(), QStringList { QString::fromStdString(digest + ".zip") });
 }
 
 TEST_F(WorkerTest, FailedLookupEndsTheAttemptInPhaseZeroWithItsText)

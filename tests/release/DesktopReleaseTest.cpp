@@ -1,5 +1,5 @@
 #include "release/DesktopRelease.h"
-#include "tests/support/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "installer/InstallerError.h"
 #include "installer/Runner.h"
 #include "installer/Settings.h"
-#include "tests/support/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 

@@ -1,6 +1,6 @@
 #include "release/ReleaseAnswer.h"
 #include "installer/InstallerError.h"
-#include "tests/support/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,11 @@
 #include "tests/support/TestReleaseService.h"
 
+#include "tests/support/ArchiveHandler.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TransferGate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 
@@ -23,7 +26,8 @@ TestReleaseService::TestReleaseService()
 }
 
 TestReleaseService::TestReleaseService(const TestCertificates& certificates)
-    : server(certificates.certificatePath().toLocal8Bit().constData(), certificates.keyPath().toLocal8Bit().constData())
+    : gate(std::make_shared<TransferGate>())
+    , server(certificates.certificatePath().toLocal8Bit().constData(), certificates.keyPath().toLocal8Bit().constData())
 {
     if (!server.is_valid())
         throw std::runtime_error("the test release service cannot load its certificate");
@@ -34,10 +38,14 @@ TestReleaseService::TestReleaseService(const TestCertificates& certificates)
         throw std::runtime_error("the test release service cannot bind to 127.0.0.1");
     // The socket already listens, so clients may connect before the accept loop starts.
     listener = std::thread([this] { server.listen_after_bind(); });
+    // stop() ends only an accept loop that has begun; a service destroyed before would never stop.
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestReleaseService::~TestReleaseService()
 {
+    openGate(); // a held answer would keep the server from stopping
     server.stop();
     listener.join();
 }
@@ -98,6 +106,21 @@ TestReleaseService::Handler TestReleaseService::redirect(std::string location, i
     return [location = std::move(location), status](
                const httplib::Request&, httplib::Response& response) { response.set_redirect(location, status); };
 }
+
+TestReleaseService::Handler TestReleaseService::archive(std::string content, const ArchiveFaults& faults)
+{
+    return archiveHandler(std::move(content), faults, gate);
+}
+
+TestReleaseService::Handler TestReleaseService::sequence(std::vector<Handler> handlers)
+{
+    auto answered = std::make_shared<std::atomic<size_t>>(0);
+    return [handlers = std::move(handlers), answered](const httplib::Request& request, httplib::Response& response) {
+        handlers[std::min(answered->fetch_add(1), handlers.size() - 1)](request, response);
+    };
+}
+
+void TestReleaseService::openGate() { gate->open(); }
 
 void TestReleaseService::dispatch(const httplib::Request& request, httplib::Response& response)
 {

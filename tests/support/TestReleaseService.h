@@ -1,17 +1,21 @@
 #pragma once
 
+#include "tests/support/ArchiveFaults.h"
+
 #include <QString>
 
 #include <httplib.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 class TestCertificates;
+class TransferGate;
 
 // One request as the service received it.
 struct RecordedRequest {
@@ -59,9 +63,21 @@ public:
     // Answers with a redirect to `location`.
     static Handler redirect(std::string location, int status = 302);
 
+    // Serves `content` as a content network serves an archive, with byte ranges ("Range:
+    // bytes=N-" gets 206 and the rest), and with the `faults` asked for. Answers held by
+    // ArchiveFaults::holdAfter wait until openGate().
+    Handler archive(std::string content, const ArchiveFaults& faults = {});
+
+    // The n-th request gets the n-th handler; the last one answers every request after that.
+    static Handler sequence(std::vector<Handler> handlers);
+
+    // Lets every held archive answer go on, now and from now on.
+    void openGate();
+
 private:
     void dispatch(const httplib::Request& request, httplib::Response& response);
 
+    const std::shared_ptr<TransferGate> gate;
     httplib::SSLServer server;
     int port = -1;
     std::thread listener;

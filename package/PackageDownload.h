@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Runner;
+class StatusDisplay;
+struct DesktopRelease;
+struct Settings;
+
+// Makes sure that the verified archive of a release lies in the cache folder under its digest
+// name: reuses one that an earlier attempt left there, or fetches it with curl into a partial
+// file that survives the attempt, so that the next attempt continues where this one stopped.
+class PackageDownload {
+public:
+    PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display);
+
+    // Worker thread. Returns the path of the verified archive file of `release`, fetched from
+    // `packageURL` into `cacheFolder` unless already there. Throws the error of the last curl
+    // transfer, of the verification (after removing the partial file) or of the final move (the
+    // partial file stays); InstallerError "安装已取消" when a failed transfer was cancelled.
+    QString downloadPackage(const DesktopRelease& release, const QString& packageURL, const QString& cacheFolder);
+
+private:
+    bool isVerified(const QString& path, const DesktopRelease& release);
+    void transfer(const QString& partialPath, const QString& packageURL);
+    void runCurl(const QString& partialPath, const QString& packageURL);
+    void verifyDownload(const QString& partialPath, const DesktopRelease& release);
+    static void place(const QString& partialPath, const QString& archivePath);
+
+    const Settings& settings;
+    Runner& runner;
+    StatusDisplay& display;
+};

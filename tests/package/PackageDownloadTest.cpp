@@ -1,0 +1,370 @@
+#include "package/PackageDownload.h"
+#include "installer/InstallerError.h"
+#include "installer/Runner.h"
+#include "installer/Settings.h"
+#include "release/DesktopRelease.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RecordingDisplay.h"
+#include "tests/support/TestReleaseService.h"
+#include "ui/InstallerDelegate.h"
+#include "ui/InstallerWindow.h"
+#include "ui/ProgressIndicator.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+const std::string archiveRoute = "/releases/mirva-2.4.1.zip";
+constexpr qint64 absent = -1;
+
+// Bytes that differ from block to block, so that a misplaced range changes the digest.
+std::string patterned(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t index = 0; index < size; ++index)
+        bytes[index] = char(index * 13 + index / 4099);
+    return bytes;
+}
+
+std::string contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(missing)");
+}
+
+void writeFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+}
+
+qint64 sizeOrAbsent(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? file.size() : absent;
+}
+
+struct Outcome {
+    QString archivePath;
+    QString error; // empty when the download succeeded
+};
+
+// downloadPackage against the test service, run on a worker thread while the main thread runs
+// the event loop and the real window's progress poll.
+class PackageDownloadTest : public testing::Test {
+protected:
+    PackageDownloadTest() { delegate.applicationDidFinishLaunching(); }
+
+    ~PackageDownloadTest() override
+    {
+        service.openGate();
+        if (worker.joinable())
+            finish();
+    }
+
+    // The record of an archive with this content; the service writes its digest in upper case.
+    static DesktopRelease releaseOf(const std::string& content)
+    {
+        DesktopRelease release;
+        release.versionName = QStringLiteral("2.4.1");
+        release.packageSize = qint64(content.size());
+        release.packageHash = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Sha256).toHex().toUpper());
+        return release;
+    }
+
+    QString archivePath(const DesktopRelease& release) const
+    {
+        return cache.filePath(release.packageHash.toLower() + QStringLiteral(".zip"));
+    }
+
+    QString partialPath(const DesktopRelease& release) const
+    {
+        return archivePath(release) + QStringLiteral(".partial");
+    }
+
+    QString url() const { return service.baseURL() + QString::fromStdString(archiveRoute); }
+
+    void start(const DesktopRelease& release)
+    {
+        worker = std::thread([this, release] {
+            try {
+                outcome.archivePath
+                    = PackageDownload(settings, runner, display).downloadPackage(release, url(), cache.path());
+            } catch (const std::exception& error) {
+                outcome.error = describe(error);
+            }
+            done = true;
+        });
+    }
+
+    Outcome finish()
+    {
+        EXPECT_TRUE(processEventsUntil([this] { return done.load(); }, 120000));
+        worker.join();
+        return outcome;
+    }
+
+    Outcome download(const DesktopRelease& release)
+    {
+        start(release);
+        return finish();
+    }
+
+    // The Range header of every request so far, empty for a request without one.
+    std::vector<std::string> rangesAsked() const
+    {
+        std::vector<std::string> ranges;
+        for (const RecordedRequest& request : service.requests()) {
+            const auto range = request.headers.find("Range");
+            ranges.push_back(range == request.headers.end() ? std::string() : range->second);
+        }
+        return ranges;
+    }
+
+    QString detailText() const
+    {
+        return delegate.installerWindow()->findChild<QLabel*>(QStringLiteral("detail"))->text();
+    }
+
+    ProgressIndicator* progress() const
+    {
+        return delegate.installerWindow()->findChild<ProgressIndicator*>(QStringLiteral("progress"));
+    }
+
+    QStringList downloadReports(const DesktopRelease& release) const
+    {
+        return { QStringLiteral("show 正在下载 MIRVA 2.4.1 | 从 CDN 下载，网络中断后可继续"),
+            QStringLiteral("downloadStarted %1 | %2").arg(partialPath(release)).arg(release.packageSize) };
+    }
+
+    TestReleaseService service;
+    QTemporaryDir cache;
+    Runner runner;
+    Settings settings { QString(), QStringLiteral("com.velloa.MIRVAInstaller"), QStringLiteral("com.velloa.MirAgent"),
+        QStringLiteral("/usr/bin/curl") };
+    InstallerDelegate delegate { settings };
+    RecordingDisplay display { delegate };
+
+private:
+    std::thread worker;
+    std::atomic<bool> done { false };
+    Outcome outcome;
+};
+
+TEST_F(PackageDownloadTest, FetchesVerifiesAndPlacesTheArchiveUnderItsLowerCaseDigest)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    service.respond(archiveRoute, service.archive(content));
+
+    const Outcome result = download(release);
+    EXPECT_EQ(result.error, QString());
+    EXPECT_EQ(result.archivePath, archivePath(release));
+    EXPECT_EQ(contents(archivePath(release)), content);
+    EXPECT_FALSE(QFileInfo::exists(partialPath(release)));
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
+    EXPECT_EQ(display.reports(), downloadReports(release) << QStringLiteral("downloadFinished"));
+    EXPECT_FALSE(progress()->isIndeterminate());
+    EXPECT_EQ(progress()->doubleValue(), 100);
+}
+
+TEST_F(PackageDownloadTest, RunsCurlWithExactlyItsTwentyOneArguments)
+{
+    const QString recorded = cache.filePath(QStringLiteral("arguments"));
+    settings.curlPath = cache.filePath(QStringLiteral("curl"));
+    writeFile(settings.curlPath,
+        QStringLiteral(
+            "#!/bin/sh\nfor argument; do printf '%s\\n' \"$argument\"; done > '%1'\nexec /usr/bin/curl \"$@\"\n")
+            .arg(recorded)
+            .toStdString());
+    QFile::setPermissions(settings.curlPath, QFile::ReadOwner | QFile::ExeOwner);
+    const std::string content = patterned(1000);
+    const DesktopRelease release = releaseOf(content);
+    service.respond(archiveRoute, service.archive(content));
+
+    EXPECT_EQ(download(release).error, QString());
+    const QStringList expected { QStringLiteral("--fail"), QStringLiteral("--silent"), QStringLiteral("--show-error"),
+        QStringLiteral("--location"), QStringLiteral("--proto"), QStringLiteral("=https"),
+        QStringLiteral("--proto-redir"), QStringLiteral("=https"), QStringLiteral("--connect-timeout"),
+        QStringLiteral("30"), QStringLiteral("--speed-limit"), QStringLiteral("1024"), QStringLiteral("--speed-time"),
+        QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"), QStringLiteral("--continue-at"),
+        QStringLiteral("-"), QStringLiteral("--output"), partialPath(release), url() };
+    EXPECT_EQ(QString::fromStdString(contents(recorded)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+}
+
+// 48 MiB served from memory; an earlier attempt left the first 40 MiB. The service holds its
+// answer back until the first poll has shown what is on disk.
+TEST_F(PackageDownloadTest, ContinuesAPartialFileLeftByAnEarlierAttempt)
+{
+    const std::string content = patterned(48 * 1048576);
+    const DesktopRelease release = releaseOf(content);
+    writeFile(partialPath(release), content.substr(0, 41943040));
+    service.respond(archiveRoute, service.archive(content, { .holdAfter = 0 }));
+
+    start(release);
+    ASSERT_TRUE(processEventsUntil([this] { return detailText().endsWith(QStringLiteral(" / 48.0 MB")); }));
+    EXPECT_EQ(detailText(), QStringLiteral("40.0 / 48.0 MB"));
+    EXPECT_EQ(progress()->value(), 83);
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "bytes=41943040-" });
+    service.openGate();
+
+    EXPECT_EQ(finish().error, QString());
+    EXPECT_EQ(contents(archivePath(release)), content);
+    EXPECT_EQ(rangesAsked().size(), 1u);
+}
+
+TEST_F(PackageDownloadTest, ReusesAVerifiedArchiveWithoutAnyTraffic)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    writeFile(archivePath(release), content);
+    service.respond(archiveRoute, service.archive(content));
+    const QString initialDetail = detailText();
+
+    const Outcome result = download(release);
+    EXPECT_EQ(result.error, QString());
+    EXPECT_EQ(result.archivePath, archivePath(release));
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(display.reports(), QStringList { QStringLiteral("downloadFinished") });
+    EXPECT_EQ(detailText(), initialDetail);
+    EXPECT_EQ(contents(archivePath(release)), content);
+}
+
+class DamagedArchive : public PackageDownloadTest, public testing::WithParamInterface<size_t> { };
+
+// The archive of the right name is one byte short, or of the right size with a byte changed.
+TEST_P(DamagedArchive, IsReplacedByAFreshDownload)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    std::string damaged = content.substr(0, GetParam());
+    damaged.back() = char(~damaged.back());
+    writeFile(archivePath(release), damaged);
+    service.respond(archiveRoute, service.archive(content));
+
+    const Outcome result = download(release);
+    EXPECT_EQ(result.error, QString());
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
+    EXPECT_EQ(contents(archivePath(release)), content);
+    EXPECT_FALSE(QFileInfo::exists(partialPath(release)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedArchive, testing::Values(300 * 1024 - 1, 300 * 1024));
+
+struct TransferCase {
+    const char* name;
+    TestReleaseService::Handler (*answers)(TestReleaseService& service, const std::string& content);
+    size_t leftOver; // bytes of the archive that an earlier attempt left in the partial file
+    const char* error; // empty when the download succeeds
+    std::vector<std::string> ranges; // the Range header of each request, empty for none
+    qint64 partialAfter; // size of the partial file afterwards, or `absent`
+};
+
+// Failure messages name the case.
+void PrintTo(const TransferCase& which, std::ostream* stream) { *stream << which.name; }
+
+class TransferFailure : public PackageDownloadTest, public testing::WithParamInterface<TransferCase> { };
+
+TEST_P(TransferFailure, EndsWithItsOutcomeAndLeavesTheFilesAsSpecified)
+{
+    const TransferCase& transfer = GetParam();
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    if (transfer.leftOver > 0)
+        writeFile(partialPath(release), content.substr(0, transfer.leftOver));
+    service.respond(archiveRoute, transfer.answers(service, content));
+
+    const Outcome result = download(release);
+    EXPECT_EQ(result.error, QString::fromUtf8(transfer.error));
+    EXPECT_EQ(rangesAsked(), transfer.ranges);
+    EXPECT_EQ(sizeOrAbsent(partialPath(release)), transfer.partialAfter);
+    if (result.error.isEmpty())
+        EXPECT_EQ(contents(archivePath(release)), content);
+    else
+        EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, TransferFailure,
+    testing::Values(
+        // The first transfer fails: the partial file goes and the second starts at byte 0.
+        TransferCase { "ConnectionDroppedInTheFirstTransfer",
+            [](TestReleaseService& service, const std::string& content) {
+                return TestReleaseService::sequence(
+                    { service.archive(content, { .dropAfter = 65536 }), service.archive(content) });
+            },
+            102400, "", { "bytes=102400-", "" }, absent },
+        TransferCase { "ServerWithoutRangeSupport",
+            [](TestReleaseService& service, const std::string& content) {
+                return service.archive(content, { .ignoreRanges = true });
+            },
+            102400, "", { "bytes=102400-", "" }, absent },
+        // The second transfer's failure is the attempt's; the partial file stays as it left it.
+        TransferCase { "HttpErrorTwice",
+            [](TestReleaseService& service, const std::string& content) {
+                return service.archive(content, { .errorStatus = 404 });
+            },
+            102400, "操作失败或被取消（curl，退出码 22）", { "bytes=102400-", "" }, absent },
+        TransferCase { "ConnectionDroppedInTheSecondTransfer",
+            [](TestReleaseService& service, const std::string& content) {
+                return TestReleaseService::sequence({ service.archive(content, { .errorStatus = 404 }),
+                    service.archive(content, { .dropAfter = 65536 }) });
+            },
+            0, "操作失败或被取消（curl，退出码 18）", { "", "" }, 65536 },
+        // A complete file that fails verification is removed.
+        TransferCase { "WrongDigest",
+            [](TestReleaseService& service, const std::string& content) {
+                return service.archive(content, { .corruptByte = 200000 });
+            },
+            0, "安装包 SHA-256 校验失败", { "" }, absent }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The service holds its answer after 1 MiB; curl writes to the file in blocks, so the test waits
+// until half of that has arrived and expects at most the whole of it afterwards.
+TEST_F(PackageDownloadTest, CancellationWhileCurlRunsKeepsThePartialFileForTheNextAttempt)
+{
+    const std::string content = patterned(2 * 1048576);
+    const DesktopRelease release = releaseOf(content);
+    service.respond(archiveRoute, service.archive(content, { .holdAfter = 1048576 }));
+
+    start(release);
+    ASSERT_TRUE(processEventsUntil([&] { return QFileInfo(partialPath(release)).size() >= 524288; }));
+    runner.requestCancellation();
+    EXPECT_EQ(finish().error, QStringLiteral("安装已取消"));
+    EXPECT_GE(sizeOrAbsent(partialPath(release)), 524288);
+    EXPECT_LE(sizeOrAbsent(partialPath(release)), 1048576);
+    EXPECT_EQ(contents(partialPath(release)), content.substr(0, size_t(sizeOrAbsent(partialPath(release)))));
+    EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
+    EXPECT_EQ(display.reports(), downloadReports(release));
+}
+
+// A folder of the archive's name, with something in it, can be neither removed nor replaced.
+TEST_F(PackageDownloadTest, FailedPlacementReportsThePlatformErrorAndKeepsThePartialFile)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    ASSERT_TRUE(QDir(cache.path()).mkpath(archivePath(release) + QStringLiteral("/inside")));
+    service.respond(archiveRoute, service.archive(content));
+
+    EXPECT_EQ(download(release).error, QString::fromLocal8Bit(strerror(EISDIR)));
+    EXPECT_EQ(contents(partialPath(release)), content);
+    EXPECT_TRUE(QFileInfo(archivePath(release)).isDir());
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "installer/StatusDisplay.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+// A StatusDisplay that writes down every report, one line each ("show 正在下载 MIRVA 2.4.1 | …"),
+// and passes it on to the real display, so that a test sees both what was asked and what the
+// window made of it. Callable from any thread, like the display it stands in front of.
+class RecordingDisplay : public StatusDisplay {
+public:
+    explicit RecordingDisplay(StatusDisplay& display);
+
+    void phase(qint64 n) override;
+    void show(const QString& title, const QString& detail) override;
+    void downloadStarted(const QString& partialPath, qint64 totalBytes) override;
+    void downloadFinished() override;
+    void finish() override;
+
+    // The reports so far, in the order they were made.
+    QStringList reports() const;
+
+private:
+    void record(const QString& report);
+
+    StatusDisplay& display;
+    mutable std::mutex lock; // guards `recorded`
+    QStringList recorded;
+};
