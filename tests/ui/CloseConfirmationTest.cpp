@@ -1,41 +1,14 @@
+#include "tests/support/AlertAnswers.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowFixture.h"
 #include "ui/Alert.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct SeenAlert {
-    QString message;
-    QString informative;
-    QStringList buttons;
-};
-
-// Answers the next modal alert by clicking the button titled `answer`, recording what it showed.
-void answerNextAlert(const QString& answer, SeenAlert& seen)
-{
-    QTimer::singleShot(0, [answer, &seen] {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!alert) {
-            answerNextAlert(answer, seen);
-            return;
-        }
-        seen.message = alert->text();
-        seen.informative = alert->informativeText();
-        for (QAbstractButton* button : alert->buttons())
-            seen.buttons << button->text();
-        for (QAbstractButton* button : alert->buttons())
-            if (button->text() == answer)
-                button->click();
-    });
-}
 
 class CloseConfirmation : public WindowFixture {
 protected:

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a modal alert showed.
+struct SeenAlert {
+    QString message;
+    QString informative;
+    QStringList buttons;
+};
+
+// Main thread. Once the next modal alert is open, records it in `seen` and clicks its button
+// titled `answer`. `seen` must outlive the alert.
+void answerNextAlert(const QString& answer, SeenAlert& seen);
