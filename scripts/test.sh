@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the installer and runs the whole test suite: once plain (warnings as errors), once
-# under AddressSanitizer and UndefinedBehaviorSanitizer and once under ThreadSanitizer, then a
-# bounded fuzzing run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzzing run.
+# With --threads it runs the suite under ThreadSanitizer instead (before calling a threading or
+# process change done); CI leaves that run out to stay well within its time.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
@@ -16,14 +17,18 @@ run_suite() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+if [ "${1:-}" = "--threads" ]; then
+  run_suite build/tsan -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  exit
+fi
+
 run_suite build/plain
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/asan -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF
-run_suite build/tsan -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF
+  run_suite build/asan -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
 
 # The fuzz targets need clang (libFuzzer). A bounded run after the suites must find no crash.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF
+  -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
 cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer
 mkdir -p build/fuzz/corpus/release-answer
 build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
