@@ -29,11 +29,14 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
+// The text colour of an enabled control; a disabled one keeps the toolkit's greyed text.
 void setTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, colour);
+        palette.setColor(group, QPalette::ButtonText, colour);
+    }
     widget->setPalette(palette);
 }
 
