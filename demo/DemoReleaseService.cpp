@@ -29,7 +29,7 @@ std::string readFile(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("cannot read " + path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
 }
 
 std::string sha256Hex(const std::string& data)
@@ -49,16 +49,12 @@ std::string sha256Hex(const std::string& data)
 nlohmann::json releases(const std::string& base, const std::string& archive)
 {
     nlohmann::json data = nlohmann::json::array();
-    for (const char* channel : {"stable-x64", "stable-arm64"})
-        data.push_back({{"productCode", "mirva"},
-                        {"platform", "macos"},
-                        {"channel", channel},
-                        {"versionName", MIRVA_DEMO_VERSION},
-                        {"buildNumber", MIRVA_DEMO_BUILD},
-                        {"packageUrl", base + archivePath},
-                        {"packageHash", sha256Hex(archive)},
-                        {"packageSize", archive.size()}});
-    return {{"code", 200}, {"data", data}};
+    for (const char* channel : { "stable-x64", "stable-arm64" })
+        data.push_back({ { "productCode", "mirva" }, { "platform", "macos" }, { "channel", channel },
+            { "versionName", MIRVA_DEMO_VERSION }, { "buildNumber", MIRVA_DEMO_BUILD },
+            { "packageUrl", base + archivePath }, { "packageHash", sha256Hex(archive) },
+            { "packageSize", archive.size() } });
+    return { { "code", 200 }, { "data", data } };
 }
 
 } // namespace
@@ -78,8 +74,7 @@ int main(int argc, char** argv)
         response.set_content(answer, "application/json");
     });
     server.Get(archivePath, [&archive](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(
-            archive.size(), "application/zip",
+        response.set_content_provider(archive.size(), "application/zip",
             [&archive](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 std::this_thread::sleep_for(paceDelay);
                 return sink.write(archive.data() + offset, std::min(length, paceChunk));

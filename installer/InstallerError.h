@@ -9,7 +9,11 @@
 // platform (files, processes, JSON) are other std::exception types and travel unchanged.
 class InstallerError : public std::exception {
 public:
-    explicit InstallerError(QString message) : message(std::move(message)), utf8(this->message.toStdString()) {}
+    explicit InstallerError(QString message)
+        : message(std::move(message))
+        , utf8(this->message.toStdString())
+    {
+    }
 
     const char* what() const noexcept override { return utf8.c_str(); }
 

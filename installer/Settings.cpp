@@ -4,7 +4,7 @@
 
 Settings builtSettings()
 {
-    return Settings{
+    return Settings {
         QStringLiteral(MIRVA_RELEASE_SERVICE_BASE_URL),
         QStringLiteral(MIRVA_INSTALLER_BUNDLE_IDENTIFIER),
         QStringLiteral(MIRVA_AGENT_BUNDLE_IDENTIFIER),

@@ -5,10 +5,10 @@
 // The installer's configuration. The program itself only ever uses builtSettings(); tests
 // construct other values (a loopback release service, a recording curl).
 struct Settings {
-    QString releaseServiceBaseURL;     // "https://" + host, no trailing slash
+    QString releaseServiceBaseURL; // "https://" + host, no trailing slash
     QString installerBundleIdentifier; // names the cache folder; last component MIRVAInstaller
-    QString agentBundleIdentifier;     // carried by the installed application; last component MirAgent
-    QString curlPath;                  // absolute path of curl
+    QString agentBundleIdentifier; // carried by the installed application; last component MirAgent
+    QString curlPath; // absolute path of curl
 };
 
 // The values fixed when this installer was built.

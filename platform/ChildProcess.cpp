@@ -2,8 +2,8 @@
 
 #include "platform/PlatformError.h"
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,7 +59,7 @@ void configureSignals(posix_spawnattr_t& attributes)
 
 std::shared_ptr<ChildProcess> ChildProcess::launch(const QString& path, const QStringList& arguments)
 {
-    std::vector<std::string> words{path.toStdString()};
+    std::vector<std::string> words { path.toStdString() };
     for (const QString& argument : arguments)
         words.push_back(argument.toStdString());
     std::vector<char*> argv;
@@ -87,16 +87,14 @@ ChildProcess::~ChildProcess()
 
 void ChildProcess::waitUntilExit()
 {
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    siginfo_t info {};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) { }
 }
 
 int ChildProcess::reap()
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     reaped = true;
     if (WIFSIGNALED(status))
         return WTERMSIG(status);

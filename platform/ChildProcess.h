@@ -31,7 +31,10 @@ public:
     void terminate();
 
 private:
-    explicit ChildProcess(pid_t pid) : pid(pid) {}
+    explicit ChildProcess(pid_t pid)
+        : pid(pid)
+    {
+    }
 
     const pid_t pid;
     bool reaped = false;

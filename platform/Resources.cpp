@@ -5,8 +5,8 @@
 
 QString resourcePath(const QString& name, const QString& extension)
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/mirva-installer/")
-        + name + QLatin1Char('.') + extension;
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/mirva-installer/") + name
+        + QLatin1Char('.') + extension;
     const QFileInfo file(path);
     return file.isFile() ? file.canonicalFilePath() : QString();
 }

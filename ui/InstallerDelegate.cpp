@@ -40,16 +40,16 @@ QPushButton* pushButton(const QString& name, const QString& title)
 } // namespace
 
 InstallerDelegate::InstallerDelegate(Settings settings)
-    : heading(label(QStringLiteral("heading"), QStringLiteral("安装 MIRVA"))),
-      steps(label(QStringLiteral("steps"), QStringLiteral("① 检查版本     ② 下载与校验     ③ 安装应用     ④ 完成"))),
-      location(new QLineEdit(QStringLiteral("/Applications/mirva"))),
-      browse(pushButton(QStringLiteral("browse"), QStringLiteral("浏览…"))),
-      status(label(QStringLiteral("status"), QStringLiteral("安装最新版本的Velloa MIRVA"))),
-      detail(label(QStringLiteral("detail"), QStringLiteral("每次安装均从正式版本服务获取最新版"))),
-      progress(new ProgressIndicator),
-      button(pushButton(QStringLiteral("button"), QStringLiteral("立即安装"))),
-      later(pushButton(QStringLiteral("later"), QStringLiteral("稍后"))),
-      settings(std::move(settings))
+    : heading(label(QStringLiteral("heading"), QStringLiteral("安装 MIRVA")))
+    , steps(label(QStringLiteral("steps"), QStringLiteral("① 检查版本     ② 下载与校验     ③ 安装应用     ④ 完成")))
+    , location(new QLineEdit(QStringLiteral("/Applications/mirva")))
+    , browse(pushButton(QStringLiteral("browse"), QStringLiteral("浏览…")))
+    , status(label(QStringLiteral("status"), QStringLiteral("安装最新版本的Velloa MIRVA")))
+    , detail(label(QStringLiteral("detail"), QStringLiteral("每次安装均从正式版本服务获取最新版")))
+    , progress(new ProgressIndicator)
+    , button(pushButton(QStringLiteral("button"), QStringLiteral("立即安装")))
+    , later(pushButton(QStringLiteral("later"), QStringLiteral("稍后")))
+    , settings(std::move(settings))
 {
     location->setObjectName(QStringLiteral("location"));
     progress->setObjectName(QStringLiteral("progress"));
@@ -63,8 +63,8 @@ InstallerDelegate::~InstallerDelegate()
     if (thread.joinable())
         thread.join();
     if (!window) {
-        for (QWidget* control : std::initializer_list<QWidget*>{heading, steps, location, browse, status, detail,
-                                                                 progress, button, later})
+        for (QWidget* control : std::initializer_list<QWidget*> {
+                 heading, steps, location, browse, status, detail, progress, button, later })
             delete control;
     }
 }
@@ -72,7 +72,7 @@ InstallerDelegate::~InstallerDelegate()
 void InstallerDelegate::applicationDidFinishLaunching()
 {
     window = std::make_unique<InstallerWindow>(
-        WindowControls{heading, steps, location, browse, status, detail, progress, button, later},
+        WindowControls { heading, steps, location, browse, status, detail, progress, button, later },
         [this] { return windowShouldClose(); });
     if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
         window->logo()->setImage(QImage(logo));
@@ -134,14 +134,13 @@ bool InstallerDelegate::windowShouldClose()
 {
     if (installing) {
         runAlert(window.get(), QStringLiteral("正在安装应用"),
-                 QStringLiteral("系统安装已开始，请等待完成或在系统授权窗口取消。"), {});
+            QStringLiteral("系统安装已开始，请等待完成或在系统授权窗口取消。"), {});
         return false;
     }
     if (busy) {
-        const int response = runAlert(
-            window.get(), QStringLiteral("安装尚未完成"),
+        const int response = runAlert(window.get(), QStringLiteral("安装尚未完成"),
             QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"),
-            {QStringLiteral("继续安装"), QStringLiteral("退出")});
+            { QStringLiteral("继续安装"), QStringLiteral("退出") });
         if (response != alertSecondButtonReturn)
             return false;
         runner.requestCancellation();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "installer/StatusDisplay.h"
 #include "installer/Runner.h"
 #include "installer/Settings.h"
+#include "installer/StatusDisplay.h"
 #include "installer/Worker.h"
 
 #include <QObject>
@@ -76,6 +76,6 @@ private:
     Runner runner; // holds `lock`, `cancelled` and `child`
 
     const Settings settings;
-    Worker worker{settings, runner, *this};
+    Worker worker { settings, runner, *this };
     std::thread thread; // the attempt's worker; joined by its final block
 };

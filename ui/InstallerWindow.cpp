@@ -33,7 +33,7 @@ QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 void setTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
         palette.setColor(group, QPalette::WindowText, colour);
         palette.setColor(group, QPalette::ButtonText, colour);
     }
@@ -51,7 +51,9 @@ QBoxLayout* row(QWidget* container, int spacing)
 } // namespace
 
 InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<bool()> shouldClose)
-    : shouldClose(std::move(shouldClose)), logoView(new LogoView), headingLabel(controls.heading)
+    : shouldClose(std::move(shouldClose))
+    , logoView(new LogoView)
+    , headingLabel(controls.heading)
 {
     setObjectName(QStringLiteral("window"));
     setWindowTitle(QStringLiteral("MIRVA 安装程序"));
@@ -71,10 +73,9 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    for (QWidget* view : {headerRow(), locationRow(controls), static_cast<QWidget*>(controls.status),
-                          static_cast<QWidget*>(controls.progress), static_cast<QWidget*>(controls.steps),
-                          static_cast<QWidget*>(controls.detail), static_cast<QWidget*>(separator),
-                          buttonRow(controls)})
+    for (QWidget* view : { headerRow(), locationRow(controls), static_cast<QWidget*>(controls.status),
+             static_cast<QWidget*>(controls.progress), static_cast<QWidget*>(controls.steps),
+             static_cast<QWidget*>(controls.detail), static_cast<QWidget*>(separator), buttonRow(controls) })
         layout->addWidget(view, 0, Qt::AlignLeft);
 
     // The column keeps its natural size and sits in the middle of the window.
@@ -178,7 +179,7 @@ void InstallerWindow::styleTexts(const WindowControls& controls)
 // Return (and Enter on the keypad) press the main button while it is enabled.
 void InstallerWindow::bindReturnKey(QPushButton* button)
 {
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const int key : { Qt::Key_Return, Qt::Key_Enter }) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, button, [button] {
             if (button->isEnabled())

@@ -8,7 +8,8 @@ constexpr int side = 88;
 constexpr qreal cornerRadius = 18;
 } // namespace
 
-LogoView::LogoView(QWidget* parent) : QWidget(parent)
+LogoView::LogoView(QWidget* parent)
+    : QWidget(parent)
 {
     setFixedSize(side, side);
 }

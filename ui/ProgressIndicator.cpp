@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-ProgressIndicator::ProgressIndicator(QWidget* parent) : QProgressBar(parent)
+ProgressIndicator::ProgressIndicator(QWidget* parent)
+    : QProgressBar(parent)
 {
     setTextVisible(false);
     refresh();

@@ -6,8 +6,8 @@
 
 QString stepStripText(qint64 n)
 {
-    static const std::array<QString, 4> names{
-        QStringLiteral("检查版本"), QStringLiteral("下载与校验"), QStringLiteral("安装应用"), QStringLiteral("完成")};
+    static const std::array<QString, 4> names { QStringLiteral("检查版本"), QStringLiteral("下载与校验"),
+        QStringLiteral("安装应用"), QStringLiteral("完成") };
     QStringList items;
     for (qint64 i = 0; i < qint64(names.size()); ++i) {
         const QString marker = i < n ? QStringLiteral("✓ ") : i == n ? QStringLiteral("● ") : QStringLiteral("○ ");

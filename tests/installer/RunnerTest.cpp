@@ -1,5 +1,5 @@
-#include "installer/InstallerError.h"
 #include "installer/Runner.h"
+#include "installer/InstallerError.h"
 #include "platform/PlatformError.h"
 #include "tests/support/QtPrinters.h"
 
@@ -41,28 +41,33 @@ struct StatusCase {
     QString expected;
 };
 
-class RunnerStatus : public testing::TestWithParam<StatusCase> {};
+class RunnerStatus : public testing::TestWithParam<StatusCase> { };
 
 TEST_P(RunnerStatus, ComposesTheExitStatusMessage)
 {
     Runner runner;
-    EXPECT_EQ(outcome(runner, shell, {QStringLiteral("-c"), QString::fromUtf8(GetParam().script)}), GetParam().expected);
+    EXPECT_EQ(
+        outcome(runner, shell, { QStringLiteral("-c"), QString::fromUtf8(GetParam().script) }), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, RunnerStatus,
-    testing::Values(StatusCase{"exit 0", QString()}, StatusCase{"exit 22", QStringLiteral("操作失败或被取消（sh，退出码 22）")},
-                    StatusCase{"exit 1", QStringLiteral("操作失败或被取消（sh，退出码 1）")},
-                    // A signal ends the tool: the status is the signal number.
-                    StatusCase{"kill -KILL $$", QStringLiteral("操作失败或被取消（sh，退出码 9）")},
-                    StatusCase{"kill -TERM $$", QStringLiteral("操作失败或被取消（sh，退出码 15）")}));
+INSTANTIATE_TEST_SUITE_P(Statuses, RunnerStatus,
+    testing::Values(StatusCase { "exit 0", QString() },
+        StatusCase { "exit 22", QStringLiteral("操作失败或被取消（sh，退出码 22）") },
+        StatusCase { "exit 1", QStringLiteral("操作失败或被取消（sh，退出码 1）") },
+        // A signal ends the tool: the status is the signal number.
+        StatusCase { "kill -KILL $$", QStringLiteral("操作失败或被取消（sh，退出码 9）") },
+        StatusCase { "kill -TERM $$", QStringLiteral("操作失败或被取消（sh，退出码 15）") }));
 
 TEST(Runner, NamesTheToolByTheLastComponentOfItsPath)
 {
-    EXPECT_EQ(exitStatusMessage(QStringLiteral("/usr/bin/codesign"), 1), QStringLiteral("操作失败或被取消（codesign，退出码 1）"));
+    EXPECT_EQ(exitStatusMessage(QStringLiteral("/usr/bin/codesign"), 1),
+        QStringLiteral("操作失败或被取消（codesign，退出码 1）"));
     EXPECT_EQ(exitStatusMessage(QStringLiteral("/usr/bin/curl"), 22),
-              QString::fromUtf8("\xe6\x93\x8d\xe4\xbd\x9c\xe5\xa4\xb1\xe8\xb4\xa5\xe6\x88\x96\xe8\xa2\xab\xe5\x8f\x96\xe6\xb6\x88"
-                                "\xef\xbc\x88" "curl" "\xef\xbc\x8c\xe9\x80\x80\xe5\x87\xba\xe7\xa0\x81 22\xef\xbc\x89"));
+        QString::fromUtf8(
+            "\xe6\x93\x8d\xe4\xbd\x9c\xe5\xa4\xb1\xe8\xb4\xa5\xe6\x88\x96\xe8\xa2\xab\xe5\x8f\x96\xe6\xb6\x88"
+            "\xef\xbc\x88"
+            "curl"
+            "\xef\xbc\x8c\xe9\x80\x80\xe5\x87\xba\xe7\xa0\x81 22\xef\xbc\x89"));
 }
 
 TEST(Runner, MissingExecutableFailsWithThePlatformErrorAndLeavesNoChild)
@@ -75,14 +80,14 @@ TEST(Runner, MissingExecutableFailsWithThePlatformErrorAndLeavesNoChild)
         EXPECT_STREQ(error.what(), strerror(ENOENT));
     }
     // No child is left registered: a later tool runs normally.
-    EXPECT_EQ(outcome(runner, shell, {QStringLiteral("-c"), QStringLiteral("exit 0")}), QString());
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), QStringLiteral("exit 0") }), QString());
 }
 
 TEST(Runner, ToolWithMegabytesOfOutputRunsToCompletion)
 {
     Runner runner;
     const QString script = QStringLiteral("head -c 20000000 /dev/zero; head -c 20000000 /dev/zero >&2; exit 0");
-    EXPECT_EQ(outcome(runner, shell, {QStringLiteral("-c"), script}), QString());
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), script }), QString());
 }
 
 TEST(Runner, ToolInheritsNoDescriptorBeyondTheStandardThree)
@@ -91,7 +96,7 @@ TEST(Runner, ToolInheritsNoDescriptorBeyondTheStandardThree)
     ASSERT_GE(descriptor, 3);
     Runner runner;
     const QString script = QStringLiteral("[ ! -e /proc/$$/fd/%1 ]").arg(descriptor);
-    EXPECT_EQ(outcome(runner, shell, {QStringLiteral("-c"), script}), QString());
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), script }), QString());
     close(descriptor);
 }
 
@@ -100,7 +105,7 @@ TEST(Runner, ArgumentsReachTheToolUnquoted)
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("a b; $(touch x) 'c'"));
     Runner runner;
-    EXPECT_EQ(outcome(runner, QStringLiteral("/usr/bin/touch"), {target}), QString());
+    EXPECT_EQ(outcome(runner, QStringLiteral("/usr/bin/touch"), { target }), QString());
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("x"))));
 }
@@ -111,7 +116,7 @@ TEST(RunnerCancellation, RequestBeforeLaunchStartsNothing)
     const QString marker = folder.filePath(QStringLiteral("started"));
     Runner runner;
     runner.requestCancellation();
-    EXPECT_EQ(outcome(runner, QStringLiteral("/usr/bin/touch"), {marker}), QStringLiteral("安装已取消"));
+    EXPECT_EQ(outcome(runner, QStringLiteral("/usr/bin/touch"), { marker }), QStringLiteral("安装已取消"));
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_THROW(runner.checkCancelled(), InstallerError);
 }
@@ -124,7 +129,8 @@ TEST(RunnerCancellation, RequestWhileAToolRunsEndsItAtOnce)
     QString result;
     const auto begun = std::chrono::steady_clock::now();
     std::thread worker([&] {
-        result = outcome(runner, shell, {QStringLiteral("-c"), QStringLiteral("touch '%1'; exec sleep 120").arg(marker)});
+        result = outcome(
+            runner, shell, { QStringLiteral("-c"), QStringLiteral("touch '%1'; exec sleep 120").arg(marker) });
     });
     waitForFile(marker);
     runner.requestCancellation();
@@ -139,11 +145,11 @@ TEST(RunnerCancellation, ToolThatSucceedsAfterTheRequestStillReportsCancellation
     QTemporaryDir folder;
     const QString started = folder.filePath(QStringLiteral("started"));
     const QString go = folder.filePath(QStringLiteral("go"));
-    const QString script =
-        QStringLiteral("trap '' TERM; touch '%1'; while [ ! -e '%2' ]; do sleep 0.02; done; exit 0").arg(started, go);
+    const QString script
+        = QStringLiteral("trap '' TERM; touch '%1'; while [ ! -e '%2' ]; do sleep 0.02; done; exit 0").arg(started, go);
     Runner runner;
     QString result = QStringLiteral("not run");
-    std::thread worker([&] { result = outcome(runner, shell, {QStringLiteral("-c"), script}); });
+    std::thread worker([&] { result = outcome(runner, shell, { QStringLiteral("-c"), script }); });
     waitForFile(started);
     runner.requestCancellation();
     QFile(go).open(QIODevice::WriteOnly);

@@ -22,7 +22,10 @@ protected:
         delegate.applicationDidFinishLaunching();
     }
 
-    ~WindowFixture() override { processEventsUntil([this] { return !delegate.isBusy(); }); }
+    ~WindowFixture() override
+    {
+        processEventsUntil([this] { return !delegate.isBusy(); });
+    }
 
     template <typename T> T* control(const char* name) const
     {
@@ -32,6 +35,6 @@ protected:
     }
 
     QTemporaryDir home;
-    InstallerDelegate delegate{Settings{QStringLiteral("https://127.0.0.1:9"), QStringLiteral("test.MIRVAInstaller"),
-                                        QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl")}};
+    InstallerDelegate delegate { Settings { QStringLiteral("https://127.0.0.1:9"),
+        QStringLiteral("test.MIRVAInstaller"), QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl") } };
 };

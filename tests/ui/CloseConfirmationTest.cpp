@@ -20,7 +20,7 @@ TEST_F(CloseConfirmation, AlertWithoutButtonsOffersTheToolkitsSingleButtonInChin
     SeenAlert seen;
     answerNextAlert(QStringLiteral("确定"), seen);
     EXPECT_EQ(runAlert(nullptr, QStringLiteral("正在安装应用"), QStringLiteral("说明"), {}), alertFirstButtonReturn);
-    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_EQ(seen.buttons, QStringList { QStringLiteral("确定") });
 }
 
 TEST_F(CloseConfirmation, IdleWindowClosesAtOnceWithoutAnAlert)
@@ -40,8 +40,8 @@ TEST_F(CloseConfirmation, BusyWindowAsksAndContinueKeepsItOpen)
 
     EXPECT_EQ(seen.message, QStringLiteral("安装尚未完成"));
     EXPECT_EQ(seen.informative,
-              QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"));
-    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("继续安装"), QStringLiteral("退出")}));
+        QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"));
+    EXPECT_EQ(seen.buttons, (QStringList { QStringLiteral("继续安装"), QStringLiteral("退出") }));
     EXPECT_TRUE(delegate.installerWindow()->isVisible());
 }
 

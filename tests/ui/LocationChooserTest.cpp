@@ -44,7 +44,7 @@ class LocationChooser : public WindowFixture {
 protected:
     LocationChooser()
     {
-        for (const char* name : {"Tools", "MIRVA"})
+        for (const char* name : { "Tools", "MIRVA" })
             QDir(home.path()).mkdir(QString::fromLatin1(name));
     }
 

@@ -42,9 +42,8 @@ int main(int argc, char** argv)
     loadChineseQtTranslations();
     if (argc != 3)
         return 2;
-    auto* delegate = new InstallerDelegate(Settings{QStringLiteral("https://127.0.0.1:9"),
-                                                    QStringLiteral("test.MIRVAInstaller"),
-                                                    QStringLiteral("test.MirAgent"), QString::fromLocal8Bit(argv[1])});
+    auto* delegate = new InstallerDelegate(Settings { QStringLiteral("https://127.0.0.1:9"),
+        QStringLiteral("test.MIRVAInstaller"), QStringLiteral("test.MirAgent"), QString::fromLocal8Bit(argv[1]) });
     SeenAlert seen;
     scriptUser(*delegate, QString::fromLocal8Bit(argv[2]), seen);
     runInstaller(delegate);

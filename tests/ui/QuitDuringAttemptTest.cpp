@@ -28,14 +28,15 @@ TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForThe
     const QString curl = folder.filePath(QStringLiteral("curl"));
     QFile script(curl);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.new' && mv '%1.new' '%1'\nexec sleep 120\n").arg(marker).toUtf8());
+    script.write(
+        QStringLiteral("#!/bin/sh\necho $$ > '%1.new' && mv '%1.new' '%1'\nexec sleep 120\n").arg(marker).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // The installer, run as its own process, must exit with status 0 instead of crashing or hanging.
     Runner runner;
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/quit-during-attempt-helper");
-    EXPECT_NO_THROW(runner.run(helper, {curl, marker}));
+    EXPECT_NO_THROW(runner.run(helper, { curl, marker }));
 
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the attempt never ran its tool";

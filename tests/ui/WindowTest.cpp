@@ -34,10 +34,7 @@ protected:
     }
 };
 
-int top(QWidget* widget)
-{
-    return widget->mapTo(widget->window(), QPoint(0, 0)).y();
-}
+int top(QWidget* widget) { return widget->mapTo(widget->window(), QPoint(0, 0)).y(); }
 
 TEST_F(Window, ShowsEveryControlWithItsFirstText)
 {
@@ -73,9 +70,8 @@ TEST_F(Window, ShowsEveryControlWithItsFirstText)
 
 TEST_F(Window, StacksTheControlsTopToBottom)
 {
-    const QList<QWidget*> column{control<LogoView>("logo"), location(),         control<QLabel>("status"),
-                                 progress(),                control<QLabel>("steps"), control<QLabel>("detail"),
-                                 control<QFrame>("separator"), button()};
+    const QList<QWidget*> column { control<LogoView>("logo"), location(), control<QLabel>("status"), progress(),
+        control<QLabel>("steps"), control<QLabel>("detail"), control<QFrame>("separator"), button() };
     for (qsizetype i = 1; i < column.size(); ++i)
         EXPECT_LT(top(column[i - 1]), top(column[i])) << column[i]->objectName().toStdString();
 
@@ -104,7 +100,7 @@ struct PhaseCase {
     const char* heading;
 };
 
-class StepStrip : public Window, public testing::WithParamInterface<PhaseCase> {};
+class StepStrip : public Window, public testing::WithParamInterface<PhaseCase> { };
 
 TEST_P(StepStrip, ShowsThePhase)
 {
@@ -114,14 +110,13 @@ TEST_P(StepStrip, ShowsThePhase)
     EXPECT_EQ(text("heading"), QString::fromUtf8(GetParam().heading));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, StepStrip,
-    testing::Values(PhaseCase{0, "● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
-                    PhaseCase{1, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
-                    PhaseCase{2, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA"},
-                    PhaseCase{3, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成"},
-                    PhaseCase{-1, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA"},
-                    PhaseCase{4, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA"}));
+INSTANTIATE_TEST_SUITE_P(Phases, StepStrip,
+    testing::Values(PhaseCase { 0, "● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase { 1, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase { 2, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA" },
+        PhaseCase { 3, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成" },
+        PhaseCase { -1, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase { 4, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA" }));
 
 TEST_F(Window, ReportsAppearOnlyAfterTheCallerReturnsToTheEventLoop)
 {
@@ -132,7 +127,7 @@ TEST_F(Window, ReportsAppearOnlyAfterTheCallerReturnsToTheEventLoop)
     EXPECT_EQ(text("detail"), QStringLiteral("乙"));
 }
 
-class RefusedLocation : public Window, public testing::WithParamInterface<const char*> {};
+class RefusedLocation : public Window, public testing::WithParamInterface<const char*> { };
 
 TEST_P(RefusedLocation, ShowsTheInvalidFolderTextAndChangesNothingElse)
 {
