@@ -77,13 +77,15 @@ void PackageDownload::runCurl(const QString& partialPath, const QString& package
             packageURL });
 }
 
-// A partial file that fails cannot become right by continuing it, so it goes.
+// A partial file that fails cannot become right by continuing it, so it goes. One whose check was
+// only cancelled stays: the user was told that the next start continues the download.
 void PackageDownload::verifyDownload(const QString& partialPath, const DesktopRelease& release)
 {
     try {
         verify(partialPath, release, runner);
     } catch (const std::exception&) {
-        removeFile(partialPath);
+        if (!runner.isCancelled())
+            removeFile(partialPath);
         throw;
     }
 }

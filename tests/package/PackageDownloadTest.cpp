@@ -4,6 +4,7 @@
 #include "installer/Settings.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestReleaseService.h"
@@ -352,6 +353,27 @@ TEST_F(PackageDownloadTest, CancellationWhileCurlRunsKeepsThePartialFileForTheNe
     EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
     EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
     EXPECT_EQ(display.reports(), downloadReports(release));
+}
+
+// curl stands in as a tool that leaves a complete 4 GiB partial file (sparse), so that the check
+// of the download is still hashing when the user quits.
+TEST_F(PackageDownloadTest, CancellationWhileTheDownloadIsCheckedKeepsThePartialFile)
+{
+    QFile tool(cache.filePath(QStringLiteral("curl")));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\nwhile [ \"$1\" != --output ]; do shift; done\ntruncate -s 4294967296 \"$2\"\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    settings.curlPath = tool.fileName();
+    DesktopRelease release = releaseOf(std::string());
+    release.packageSize = qint64(4) << 30;
+
+    start(release);
+    ASSERT_TRUE(processEventsUntil([&] { return descriptorsOpenOn(partialPath(release)) > 0; }));
+    runner.requestCancellation();
+    EXPECT_EQ(finish().error, QStringLiteral("安装已取消"));
+    EXPECT_EQ(sizeOrAbsent(partialPath(release)), release.packageSize);
+    EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
 }
 
 // A folder of the archive's name, with something in it, can be neither removed nor replaced.

@@ -3,6 +3,7 @@
 #include "installer/Runner.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QByteArray>
@@ -61,16 +62,6 @@ QString outcome(const QString& path, const DesktopRelease& release, Runner& runn
     } catch (const InstallerError& error) {
         return error.message;
     }
-}
-
-// How many of this process's descriptors refer to the file at `path`.
-int descriptorsOpenOn(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    int count = 0;
-    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
-        count += entry.symLinkTarget() == target;
-    return count;
 }
 
 class VerifyChunkBoundary : public testing::TestWithParam<qint64> { };
