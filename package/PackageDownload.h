@@ -17,8 +17,9 @@ public:
 
     // Worker thread. Returns the path of the verified archive file of `release`, fetched from
     // `packageURL` into `cacheFolder` unless already there. Throws the error of the last curl
-    // transfer, of the verification (after removing the partial file) or of the final move (the
-    // partial file stays); InstallerError "安装已取消" when a failed transfer was cancelled.
+    // transfer, of the verification (after removing the partial file, unless the check was
+    // cancelled) or of the final move (the partial file stays); InstallerError "安装已取消" when a
+    // failed transfer was cancelled.
     QString downloadPackage(const DesktopRelease& release, const QString& packageURL, const QString& cacheFolder);
 
 private:
