@@ -4,15 +4,17 @@
 //
 // Usage: mirva-demo-release-service PORT CERTIFICATE KEY ARCHIVE
 
+#include "package/Sha256.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -34,20 +36,14 @@ std::string readFile(const std::string& path)
 
 std::string sha256Hex(const std::string& data)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string text;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        text += pair;
-    }
-    return text;
+    Sha256 digest;
+    digest.update(std::as_bytes(std::span(data)));
+    return digest.finish().toStdString();
 }
 
 nlohmann::json releases(const std::string& base, const std::string& archive)
 {
+    const std::string hash = sha256Hex(archive);
     nlohmann::json data = nlohmann::json::array();
     for (const char* channel : { "stable-x64", "stable-arm64" })
         data.push_back({ { "productCode", "mirva" }, { "platform", "macos" }, { "channel", channel },

@@ -1,8 +1,8 @@
 #include "installer/Worker.h"
 #include "installer/Runner.h"
 #include "installer/Settings.h"
-#include "installer/StatusDisplay.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RecordingDisplay.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
@@ -13,35 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
-
-// Writes down what the worker reports, in order.
-class RecordingDisplay : public StatusDisplay {
-public:
-    void phase(qint64 n) override { record(QStringLiteral("phase %1").arg(n)); }
-    void show(const QString& title, const QString& detail) override { record(title + QStringLiteral(" / ") + detail); }
-    void downloadStarted(const QString&, qint64) override { record(QStringLiteral("download started")); }
-    void downloadFinished() override { record(QStringLiteral("download finished")); }
-    void finish() override { record(QStringLiteral("finish")); }
-
-    QStringList events() const
-    {
-        std::lock_guard guard(lock);
-        return recorded;
-    }
-
-private:
-    void record(const QString& event)
-    {
-        std::lock_guard guard(lock);
-        recorded.append(event);
-    }
-
-    mutable std::mutex lock;
-    QStringList recorded;
-};
 
 // One attempt against the HTTPS test service, with the user's cache folder in a temporary folder.
 class WorkerTest : public testing::Test {
@@ -52,7 +24,7 @@ protected:
     QStringList attempt()
     {
         Worker(settings, runner, display).installLatest(QStringLiteral("/Applications/mirva"));
-        return display.events();
+        return display.reports();
     }
 
     QStringList cacheFolderContents() const
@@ -85,9 +57,12 @@ TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOne)
     service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
     service.respond("/cdn/MIRVA-2.4.1.zip", service.archive(archive));
 
+    const QString partial = QDir(caches.filePath(settings.installerBundleIdentifier))
+                                .filePath(QString::fromStdString(digest + ".zip.partial"));
     EXPECT_EQ(attempt(),
-        QStringList({ "phase 1", "正在下载 MIRVA 2.4.1 / 从 CDN 下载，网络中断后可继续", "download started",
-            "download finished", "安装未完成 / 安装器缺少安装组件，请重新下载", "finish" }));
+        QStringList({ "phase 1", "show 正在下载 MIRVA 2.4.1 | 从 CDN 下载，网络中断后可继续",
+            QStringLiteral("downloadStarted %1 | 70000").arg(partial), "downloadFinished",
+            "show 安装未完成 | 安装器缺少安装组件，请重新下载", "finish" }));
     EXPECT_EQ(service.requests().size(), 2u);
     EXPECT_EQ(cacheFolderContents(), QStringList { QString::fromStdString(digest + ".zip") });
 }
@@ -95,13 +70,13 @@ TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOne)
 TEST_F(WorkerTest, FailedLookupEndsTheAttemptInPhaseZeroWithItsText)
 {
     service.respond(releasesPath, TestReleaseService::body(releaseAnswer({})));
-    EXPECT_EQ(attempt(), QStringList({ "安装未完成 / 此架构尚无有效正式安装版本，请稍后重试", "finish" }));
+    EXPECT_EQ(attempt(), QStringList({ "show 安装未完成 | 此架构尚无有效正式安装版本，请稍后重试", "finish" }));
     EXPECT_EQ(cacheFolderContents(), QStringList());
 }
 
 TEST_F(WorkerTest, ServiceErrorShowsCurlsExitStatus)
 {
-    EXPECT_EQ(attempt(), QStringList({ "安装未完成 / 操作失败或被取消（curl，退出码 22）", "finish" }));
+    EXPECT_EQ(attempt(), QStringList({ "show 安装未完成 | 操作失败或被取消（curl，退出码 22）", "finish" }));
 }
 
 } // namespace

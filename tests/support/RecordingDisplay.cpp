@@ -1,38 +1,43 @@
 #include "tests/support/RecordingDisplay.h"
 
 RecordingDisplay::RecordingDisplay(StatusDisplay& display)
-    : display(display)
+    : display(&display)
 {
 }
 
 void RecordingDisplay::phase(qint64 n)
 {
     record(QStringLiteral("phase %1").arg(n));
-    display.phase(n);
+    if (display)
+        display->phase(n);
 }
 
 void RecordingDisplay::show(const QString& title, const QString& detail)
 {
     record(QStringLiteral("show %1 | %2").arg(title, detail));
-    display.show(title, detail);
+    if (display)
+        display->show(title, detail);
 }
 
 void RecordingDisplay::downloadStarted(const QString& partialPath, qint64 totalBytes)
 {
     record(QStringLiteral("downloadStarted %1 | %2").arg(partialPath).arg(totalBytes));
-    display.downloadStarted(partialPath, totalBytes);
+    if (display)
+        display->downloadStarted(partialPath, totalBytes);
 }
 
 void RecordingDisplay::downloadFinished()
 {
     record(QStringLiteral("downloadFinished"));
-    display.downloadFinished();
+    if (display)
+        display->downloadFinished();
 }
 
 void RecordingDisplay::finish()
 {
     record(QStringLiteral("finish"));
-    display.finish();
+    if (display)
+        display->finish();
 }
 
 QStringList RecordingDisplay::reports() const

@@ -7,10 +7,11 @@
 #include <mutex>
 
 // A StatusDisplay that writes down every report, one line each ("show 正在下载 MIRVA 2.4.1 | …"),
-// and passes it on to the real display, so that a test sees both what was asked and what the
-// window made of it. Callable from any thread, like the display it stands in front of.
+// and passes it on to the real display when it stands in front of one, so that a test sees both
+// what was asked and what the window made of it. Callable from any thread.
 class RecordingDisplay : public StatusDisplay {
 public:
+    RecordingDisplay() = default;
     explicit RecordingDisplay(StatusDisplay& display);
 
     void phase(qint64 n) override;
@@ -25,7 +26,7 @@ public:
 private:
     void record(const QString& report);
 
-    StatusDisplay& display;
+    StatusDisplay* display = nullptr; // none: the reports are only written down
     mutable std::mutex lock; // guards `recorded`
     QStringList recorded;
 };
