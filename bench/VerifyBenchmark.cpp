@@ -1,8 +1,8 @@
 // Verifies one file as the installer does and reports the time it took and the process's peak
 // resident memory before (idle) and after, so that verify-throughput.sh can set them against
 // other tools. Usage: verify-benchmark FILE SIZE SHA256
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "package/Verification.h"
 #include "release/DesktopRelease.h"
 

@@ -1,8 +1,8 @@
 #include "package/PackageDownload.h"
 
-#include "installer/Runner.h"
-#include "installer/Settings.h"
-#include "installer/StatusDisplay.h"
+#include "base/Runner.h"
+#include "base/Settings.h"
+#include "base/StatusDisplay.h"
 #include "package/Verification.h"
 #include "platform/FileSystem.h"
 #include "release/DesktopRelease.h"

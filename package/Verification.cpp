@@ -1,7 +1,7 @@
 #include "package/Verification.h"
 
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "package/Sha256.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"

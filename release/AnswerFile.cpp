@@ -1,6 +1,6 @@
 #include "release/AnswerFile.h"
 
-#include "installer/InstallerError.h"
+#include "base/InstallerError.h"
 #include "platform/PlatformError.h"
 #include "release/ReleaseTexts.h"
 

@@ -1,7 +1,7 @@
 #include "release/LatestRelease.h"
 
-#include "installer/Runner.h"
-#include "installer/Settings.h"
+#include "base/Runner.h"
+#include "base/Settings.h"
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"

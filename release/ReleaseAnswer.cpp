@@ -1,6 +1,6 @@
 #include "release/ReleaseAnswer.h"
 
-#include "installer/InstallerError.h"
+#include "base/InstallerError.h"
 #include "release/ReleaseTexts.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "installer/Runner.h"
-#include "installer/Settings.h"
-#include "installer/StatusDisplay.h"
+#include "base/Runner.h"
+#include "base/Settings.h"
+#include "base/StatusDisplay.h"
 #include "installer/Worker.h"
 
 #include <QObject>

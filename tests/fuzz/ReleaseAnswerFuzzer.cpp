@@ -1,4 +1,4 @@
-#include "installer/InstallerError.h"
+#include "base/InstallerError.h"
 #include "release/ReleaseAnswer.h"
 
 #include <QByteArray>

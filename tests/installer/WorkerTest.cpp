@@ -1,10 +1,10 @@
 #include "installer/Worker.h"
-#include "installer/Runner.h"
-#include "installer/Settings.h"
+#include "base/Runner.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
+#include "tests/support/TestSettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -37,8 +37,7 @@ protected:
     QTemporaryDir caches;
     Runner runner;
     RecordingDisplay display;
-    Settings settings { service.baseURL(), QStringLiteral("com.velloa.MIRVAInstaller"),
-        QStringLiteral("com.velloa.MirAgent"), QStringLiteral("/usr/bin/curl") };
+    Settings settings = testSettings(service.baseURL());
 };
 
 const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";

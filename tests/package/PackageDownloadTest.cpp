@@ -1,13 +1,13 @@
 #include "package/PackageDownload.h"
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
-#include "installer/Settings.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestReleaseService.h"
+#include "tests/support/TestSettings.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 #include "ui/ProgressIndicator.h"
@@ -157,8 +157,7 @@ protected:
     TestReleaseService service;
     QTemporaryDir cache;
     Runner runner;
-    Settings settings { QString(), QStringLiteral("com.velloa.MIRVAInstaller"), QStringLiteral("com.velloa.MirAgent"),
-        QStringLiteral("/usr/bin/curl") };
+    Settings settings = testSettings(QString());
     InstallerDelegate delegate { settings };
     RecordingDisplay display { delegate };
 

@@ -1,6 +1,6 @@
 #include "package/Verification.h"
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/OpenDescriptors.h"

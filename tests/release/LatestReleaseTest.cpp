@@ -1,10 +1,10 @@
 #include "release/LatestRelease.h"
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
-#include "installer/Settings.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
+#include "tests/support/TestSettings.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -54,8 +54,7 @@ protected:
     TestReleaseService service;
     QTemporaryDir folder;
     Runner runner;
-    Settings settings { service.baseURL(), QStringLiteral("com.velloa.MIRVAInstaller"),
-        QStringLiteral("com.velloa.MirAgent"), QStringLiteral("/usr/bin/curl") };
+    Settings settings = testSettings(service.baseURL());
 };
 
 // A stand-in for curl that writes its arguments, each ended by a NUL byte, to `log` and then

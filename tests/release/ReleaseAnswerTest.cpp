@@ -1,5 +1,5 @@
 #include "release/ReleaseAnswer.h"
-#include "installer/InstallerError.h"
+#include "base/InstallerError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 

@@ -1,5 +1,5 @@
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/StatusDisplay.h"
+#include "base/StatusDisplay.h"
 
 #include <QStringList>
 

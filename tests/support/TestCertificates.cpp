@@ -1,6 +1,6 @@
 #include "tests/support/TestCertificates.h"
 
-#include "installer/Runner.h"
+#include "base/Runner.h"
 
 #include <QFile>
 

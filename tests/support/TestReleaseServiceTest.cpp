@@ -1,6 +1,6 @@
 #include "tests/support/TestReleaseService.h"
-#include "installer/InstallerError.h"
-#include "installer/Runner.h"
+#include "base/InstallerError.h"
+#include "base/Runner.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/EventLoop.h"
+#include "tests/support/TestSettings.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 
@@ -35,6 +36,5 @@ protected:
     }
 
     QTemporaryDir home;
-    InstallerDelegate delegate { Settings { QStringLiteral("https://127.0.0.1:9"),
-        QStringLiteral("test.MIRVAInstaller"), QStringLiteral("test.MirAgent"), QStringLiteral("/usr/bin/curl") } };
+    InstallerDelegate delegate { testSettings(QStringLiteral("https://127.0.0.1:9")) };
 };

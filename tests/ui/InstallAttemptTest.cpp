@@ -1,8 +1,8 @@
-#include "installer/Settings.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
+#include "tests/support/TestSettings.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 #include "ui/ProgressIndicator.h"
@@ -76,8 +76,7 @@ protected:
     const QString archiveFile = QString::fromStdString(digest + ".zip");
     TestReleaseService service;
     QTemporaryDir caches;
-    InstallerDelegate delegate { Settings { service.baseURL(), QStringLiteral("com.velloa.MIRVAInstaller"),
-        QStringLiteral("com.velloa.MirAgent"), QStringLiteral("/usr/bin/curl") } };
+    InstallerDelegate delegate { testSettings(service.baseURL()) };
 };
 
 // The archive is held back halfway, so that the progress figures can be seen; the attempt then

@@ -4,6 +4,7 @@
 // Usage: quit-during-attempt-helper CURL STARTED-MARKER
 
 #include "tests/support/AlertAnswers.h"
+#include "tests/support/TestSettings.h"
 #include "ui/Entry.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/Translations.h"
@@ -42,8 +43,8 @@ int main(int argc, char** argv)
     loadChineseQtTranslations();
     if (argc != 3)
         return 2;
-    auto* delegate = new InstallerDelegate(Settings { QStringLiteral("https://127.0.0.1:9"),
-        QStringLiteral("test.MIRVAInstaller"), QStringLiteral("test.MirAgent"), QString::fromLocal8Bit(argv[1]) });
+    auto* delegate
+        = new InstallerDelegate(testSettings(QStringLiteral("https://127.0.0.1:9"), QString::fromLocal8Bit(argv[1])));
     SeenAlert seen;
     scriptUser(*delegate, QString::fromLocal8Bit(argv[2]), seen);
     runInstaller(delegate);

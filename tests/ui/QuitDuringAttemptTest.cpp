@@ -1,4 +1,4 @@
-#include "installer/Runner.h"
+#include "base/Runner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

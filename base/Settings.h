@@ -8,8 +8,14 @@ struct Settings {
     QString releaseServiceBaseURL; // "https://" + host, no trailing slash
     QString installerBundleIdentifier; // names the cache folder; last component MIRVAInstaller
     QString agentBundleIdentifier; // carried by the installed application; last component MirAgent
-    QString curlPath; // absolute path of curl
+    QString curlPath; // absolute paths of the command-line tools
+    QString dittoPath;
+    QString codesignPath;
+    QString spctlPath;
+    QString osascriptPath;
 };
 
-// The values fixed when this installer was built.
+// The values fixed when this installer was built. A tool path left empty in the build names the
+// tool of the same name in ../lib/mirva-installer next to the executable's folder, so an installer
+// in a build tree runs that tree's tools and an installed one the installed tools.
 Settings builtSettings();

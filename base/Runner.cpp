@@ -1,7 +1,7 @@
-#include "installer/Runner.h"
+#include "base/Runner.h"
 
-#include "installer/InstallerError.h"
-#include "installer/Texts.h"
+#include "base/InstallerError.h"
+#include "base/Texts.h"
 #include "platform/ChildProcess.h"
 
 #include <QFileInfo>

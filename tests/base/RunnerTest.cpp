@@ -1,5 +1,5 @@
-#include "installer/Runner.h"
-#include "installer/InstallerError.h"
+#include "base/Runner.h"
+#include "base/InstallerError.h"
 #include "platform/PlatformError.h"
 #include "tests/support/QtPrinters.h"
 
