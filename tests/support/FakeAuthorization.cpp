@@ -2,20 +2,28 @@
 
 #include <QFile>
 
-namespace FakeAuthorization {
+namespace {
 
-QString osascriptPath() { return QStringLiteral(MIRVA_FAKE_AUTHORIZATION_OSASCRIPT); }
+constexpr char recordVariable[] = "MIRVA_FAKE_AUTHORIZATION_RECORD";
+constexpr char answerVariable[] = "MIRVA_FAKE_AUTHORIZATION_ANSWER";
 
-QProcessEnvironment environment(Answer answer, const QString& recordFile)
+} // namespace
+
+FakeAuthorization::FakeAuthorization(Answer answer, const QString& recordFile)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MIRVA_FAKE_AUTHORIZATION_RECORD"), recordFile);
-    environment.insert(QStringLiteral("MIRVA_FAKE_AUTHORIZATION_ANSWER"),
-        answer == Answer::Grant ? QStringLiteral("grant") : QStringLiteral("refuse"));
-    return environment;
+    qputenv(recordVariable, QFile::encodeName(recordFile));
+    qputenv(answerVariable, answer == Answer::Grant ? "grant" : "refuse");
 }
 
-QStringList recordedArguments(const QString& recordFile)
+FakeAuthorization::~FakeAuthorization()
+{
+    qunsetenv(recordVariable);
+    qunsetenv(answerVariable);
+}
+
+QString FakeAuthorization::osascriptPath() { return QStringLiteral(MIRVA_FAKE_AUTHORIZATION_OSASCRIPT); }
+
+QStringList FakeAuthorization::recordedArguments(const QString& recordFile)
 {
     QFile file(recordFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -27,11 +35,9 @@ QStringList recordedArguments(const QString& recordFile)
     return arguments;
 }
 
-QStringList asUnprivilegedUser(const QString& program, const QStringList& arguments)
+QStringList FakeAuthorization::asUnprivilegedUser(const QString& program, const QStringList& arguments)
 {
     return QStringList { QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=nobody"),
         QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"), QStringLiteral("--"), program }
     + arguments;
 }
-
-} // namespace FakeAuthorization

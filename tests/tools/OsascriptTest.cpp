@@ -1,7 +1,7 @@
 #include "platform/tools/osascript/DoShellScript.h"
 #include "tests/support/FakeAuthorization.h"
-#include "tests/support/ProcessRun.h"
 #include "tests/support/TestSettings.h"
+#include "tests/support/ToolStatus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,7 +64,7 @@ class OsascriptStatus : public testing::TestWithParam<StatusCase> { };
 
 TEST_P(OsascriptStatus, IsZeroOnlyForASucceedingCommand)
 {
-    EXPECT_EQ(exitCodeOf(QStringList { osascript() } + GetParam().arguments), GetParam().exitCode);
+    EXPECT_EQ(toolStatus(osascript(), GetParam().arguments), GetParam().exitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, OsascriptStatus,
@@ -94,10 +94,14 @@ protected:
     // Runs the fake-authorizing osascript with a command that creates the marker.
     int runMarkingCommand(const QString& wording, FakeAuthorization::Answer answer, bool asNobody)
     {
-        const QStringList command { FakeAuthorization::osascriptPath(), QStringLiteral("-e"),
+        const FakeAuthorization authorization(answer, record());
+        const QStringList arguments { QStringLiteral("-e"),
             QStringLiteral(R"(do shell script "touch '%1'")").arg(marker()) + wording };
-        return exitCodeOf(asNobody ? FakeAuthorization::asUnprivilegedUser(command.first(), command.mid(1)) : command,
-            FakeAuthorization::environment(answer, record()));
+        if (!asNobody)
+            return toolStatus(FakeAuthorization::osascriptPath(), arguments);
+        const QStringList command
+            = FakeAuthorization::asUnprivilegedUser(FakeAuthorization::osascriptPath(), arguments);
+        return toolStatus(command.first(), command.mid(1));
     }
 
     QString record() const { return folder.filePath(QStringLiteral("record")); }
