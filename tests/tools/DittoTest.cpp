@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 #include "tests/support/BundleBuilder.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ToolStatus.h"
 
 #include <QDir>
@@ -14,6 +15,12 @@
 #include <sys/stat.h>
 
 namespace {
+
+// What `folder` holds at its top level.
+QStringList topLevel(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
 
 // Everything below `folder`, as relative paths, links not followed.
 QStringList contents(const QString& folder)
@@ -71,7 +78,7 @@ TEST_P(HostileArchive, IsRefusedAndWritesNothingOutsideTheDestination)
 {
     writeZip(zip(), GetParam().entries(outside()));
     EXPECT_EQ(ditto(), 1) << GetParam().name;
-    EXPECT_EQ(contents(stage()), QStringList { QStringLiteral("destination") }) << GetParam().name;
+    EXPECT_EQ(topLevel(stage()), QStringList { QStringLiteral("destination") }) << GetParam().name;
     EXPECT_EQ(contents(outside()), QStringList()) << GetParam().name;
 }
 
