@@ -2,6 +2,7 @@
 #include "tests/support/AlertAnswers.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RunningCopy.h"
 #include "tests/support/SignedRelease.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
@@ -94,15 +95,7 @@ TEST_F(InstallEndToEndTest, ClickInstallsTheReleaseAndFinishLaunchesIt)
 
 TEST_F(InstallEndToEndTest, RunningCopyStopsTheAttemptAndKeepsTheArchiveForTheNextOne)
 {
-    QTemporaryDir elsewhere;
-    QFile sleep(QStringLiteral("/bin/sleep"));
-    ASSERT_TRUE(sleep.open(QIODevice::ReadOnly));
-    const QString copy = BundleBuilder(QStringLiteral("Copy.app"))
-                             .executable(QStringLiteral("agent"), sleep.readAll())
-                             .build(elsewhere.path());
-    QProcess running;
-    running.start(copy + QStringLiteral("/Contents/MacOS/agent"), { QStringLiteral("60") });
-    ASSERT_TRUE(running.waitForStarted());
+    RunningCopy running;
 
     for (int attempts = 1; attempts <= 2; ++attempts) {
         SeenAlert seen;
@@ -117,8 +110,7 @@ TEST_F(InstallEndToEndTest, RunningCopyStopsTheAttemptAndKeepsTheArchiveForTheNe
     }
     EXPECT_FALSE(QFileInfo::exists(target));
 
-    running.kill();
-    running.waitForFinished();
+    running.stop();
     attempt(); // no copy runs: no alert, and the kept archive is installed
     EXPECT_EQ(text("status"), QStringLiteral("安装完成"));
     EXPECT_EQ(archiveRequests(), 1u);
