@@ -14,7 +14,6 @@ public:
     RunningCopy(const RunningCopy&) = delete;
     RunningCopy& operator=(const RunningCopy&) = delete;
 
-    bool isRunning() const { return process.state() == QProcess::Running; }
     void stop();
 
 private:
