@@ -29,7 +29,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The fuzz targets need clang (libFuzzer). A bounded run after the suites must find no crash.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
-cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer ditto-extraction-fuzzer
+cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer ditto-extraction-fuzzer quoting-chain-fuzzer
 mkdir -p build/fuzz/corpus/release-answer
 build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
   -dict=tests/fuzz/release-answer.dict build/fuzz/corpus/release-answer tests/fuzz/corpus/release-answer
@@ -47,3 +47,9 @@ bsdtar --format zip -P -s ',^A.app,/tmp/mirva-ditto-fuzz/outside/A.app,' -cf "$s
   -C build/fuzz/ditto-tree A.app
 build/fuzz/bin/ditto-extraction-fuzzer -max_total_time=20 -artifact_prefix=build/fuzz/ -dict=tests/fuzz/ditto.dict \
   build/fuzz/corpus/ditto "$seeds"
+
+# The quoting chain of the installation command: arbitrary words must come back whole from the
+# command line that /bin/sh would receive.
+mkdir -p build/fuzz/corpus/quoting-chain
+build/fuzz/bin/quoting-chain-fuzzer -max_total_time=20 -artifact_prefix=build/fuzz/ -dict=tests/fuzz/quoting-chain.dict \
+  build/fuzz/corpus/quoting-chain
