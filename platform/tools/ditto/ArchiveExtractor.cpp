@@ -134,7 +134,7 @@ void ArchiveExtractor::extractEntry(archive* reader, archive* writer, archive_en
             return; // "./": the destination itself
         refuse(name, "names the destination itself");
     }
-    if (!isWritableWithoutLinks(*path, isFolder(entry)))
+    if (!linkFreeWrites.allow(*path, isFolder(entry)))
         refuse(name, "would be written through a symbolic link or over an existing file");
 
     if (const char* linkedName = archive_entry_hardlink(entry)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tools/ditto/LinkFreeWrites.h"
+
 #include <cstddef>
 #include <set>
 #include <string>
@@ -31,6 +33,7 @@ private:
     void copyData(archive* reader, archive* writer);
 
     std::string destination;
+    LinkFreeWrites linkFreeWrites;
     std::set<std::string> writtenFiles; // paths hard links may point to
     size_t entryCount = 0;
     unsigned long long bytesWritten = 0;
