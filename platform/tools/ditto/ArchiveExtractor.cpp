@@ -17,7 +17,7 @@
 namespace {
 
 constexpr size_t maxEntries = 1'000'000;
-constexpr unsigned long long maxBytes = 64ULL * 1024 * 1024 * 1024;
+constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
 constexpr size_t readBlockSize = 1024 * 1024;
 
 // libarchive's own guards, and what it may restore: permissions and times, never owners,

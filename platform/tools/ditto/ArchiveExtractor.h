@@ -18,7 +18,7 @@ struct archive_entry;
 // refusal stays inside the destination.
 //
 // It changes the process's current folder while it works (libarchive writes relative to it) and
-// restores it afterwards, so one thread at a time.
+// restores it afterwards: call it from a process's only thread (ditto, the fuzzer).
 class ArchiveExtractor {
 public:
     // Creates `destination` when it is missing (its parent must exist).
