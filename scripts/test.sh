@@ -34,17 +34,19 @@ mkdir -p build/fuzz/corpus/release-answer
 build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
   -dict=tests/fuzz/release-answer.dict build/fuzz/corpus/release-answer tests/fuzz/corpus/release-answer
 
-# The ditto extraction: seeds are zips made here, a sound one and a few hostile ones.
+# The ditto extraction: seeds are zips made here, a sound bundle and hostile ones (a "../" path,
+# an absolute path, a file written through a link that points outside).
+tree=build/fuzz/ditto-tree
 seeds=build/fuzz/corpus/ditto-seeds
-rm -rf "$seeds" build/fuzz/ditto-tree && mkdir -p "$seeds" build/fuzz/ditto-tree/A.app/Contents/MacOS build/fuzz/corpus/ditto
-printf '#!/bin/sh\n' >build/fuzz/ditto-tree/A.app/Contents/MacOS/A && chmod 755 build/fuzz/ditto-tree/A.app/Contents/MacOS/A
-ln -s MacOS/A build/fuzz/ditto-tree/A.app/Contents/run
-ln -s /tmp/mirva-ditto-fuzz/outside build/fuzz/ditto-tree/escape
-bsdtar --format zip -cf "$seeds/bundle.zip" -C build/fuzz/ditto-tree A.app
-bsdtar --format zip -cf "$seeds/escape-link.zip" -C build/fuzz/ditto-tree escape A.app
-bsdtar --format zip -P -s ',^A.app,../A.app,' -cf "$seeds/parent.zip" -C build/fuzz/ditto-tree A.app
-bsdtar --format zip -P -s ',^A.app,/tmp/mirva-ditto-fuzz/outside/A.app,' -cf "$seeds/absolute.zip" \
-  -C build/fuzz/ditto-tree A.app
+rm -rf "$tree" "$seeds" && mkdir -p "$tree/A.app/Contents/MacOS" "$seeds" build/fuzz/corpus/ditto
+printf '#!/bin/sh\n' >"$tree/A.app/Contents/MacOS/A" && chmod 755 "$tree/A.app/Contents/MacOS/A"
+ln -s MacOS/A "$tree/A.app/Contents/run"
+ln -s /tmp/mirva-ditto-fuzz/outside "$tree/escape"
+printf 'x' >"$tree/x"
+bsdtar --format zip -cf "$seeds/bundle.zip" -C "$tree" A.app
+bsdtar --format zip -P -s ',^A.app,../A.app,' -cf "$seeds/parent.zip" -C "$tree" A.app
+bsdtar --format zip -P -s ',^A.app,/tmp/mirva-ditto-fuzz/outside/A.app,' -cf "$seeds/absolute.zip" -C "$tree" A.app
+bsdtar --format zip -s ',^x$,escape/x,' -cf "$seeds/through-link.zip" -C "$tree" escape x
 build/fuzz/bin/ditto-extraction-fuzzer -max_total_time=20 -artifact_prefix=build/fuzz/ -dict=tests/fuzz/ditto.dict \
   build/fuzz/corpus/ditto "$seeds"
 
