@@ -22,10 +22,13 @@
 
 namespace {
 
+// Plain text only: these labels show texts from outside (the service's version name, error
+// descriptions that quote its answer), which must never be read as markup.
 QLabel* label(const QString& name, const QString& text)
 {
     auto* control = new QLabel(text);
     control->setObjectName(name);
+    control->setTextFormat(Qt::PlainText);
     return control;
 }
 
