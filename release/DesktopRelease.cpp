@@ -1,10 +1,12 @@
 #include "release/DesktopRelease.h"
 
+#include "platform/PlatformError.h"
+#include "release/WholeNumber.h"
+
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
 #include <string>
 
 using nlohmann::json;
@@ -36,17 +38,13 @@ QString requiredString(const json& record, const std::string& name)
     return QString::fromStdString(value.get<std::string>());
 }
 
-// JSON integers arrive as signed or, above the signed range, unsigned; a number written with a
-// fraction or exponent, or too large for 64 bits, arrives as a float and is refused.
 qint64 requiredInteger(const json& record, const std::string& name)
 {
     const json& value = required(record, name);
-    const bool fits = value.is_number_integer()
-        && (!value.is_number_unsigned()
-            || value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()));
-    if (!fits)
-        reject(name, "an integer that fits 64 signed bits", value);
-    return value.get<qint64>();
+    const std::optional<qint64> number = wholeNumber(value);
+    if (!number)
+        reject(name, QStringLiteral("64 位有符号整数"), value);
+    return *number;
 }
 
 std::optional<QString> optionalURL(const json& record, const std::string& name)

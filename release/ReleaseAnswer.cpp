@@ -3,6 +3,7 @@
 #include "base/InstallerError.h"
 #include "release/ReleaseTexts.h"
 
+#include "release/WholeNumber.h"
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -29,18 +30,18 @@ json parseAnswer(const QByteArray& answer)
     return document;
 }
 
-// "code" by its text: a string unchanged, a number as JSON writes it (200 as "200", 200.0 as
-// "200.0"). Absent counts as "0"; any other kind is refused without being written out, which
-// could recurse as deep as the service nested it.
+// "code" by its text: a string unchanged, a number by its decimal value (200, 200.0 and 2e2 as
+// "200"; a fraction is never "0" or "200"). Absent counts as "0"; any other kind is refused
+// without being written out, which could recurse as deep as the service nested it.
 bool codeAccepted(const json& answer)
 {
     const auto code = answer.find("code");
     if (code == answer.end())
         return true;
-    if (!code->is_string() && !code->is_number())
-        return false;
-    const std::string text = code->is_string() ? code->get<std::string>() : code->dump();
-    return text == "0" || text == "200";
+    if (code->is_string())
+        return *code == "0" || *code == "200";
+    const std::optional<qint64> number = wholeNumber(*code);
+    return number == 0 || number == 200;
 }
 
 // The records of "data", in the service's order; one bad record fails them all.

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include <optional>
 namespace {
 
 using nlohmann::json;
@@ -114,14 +115,37 @@ TEST(DesktopRelease, RecordThatIsNotAnObjectIsADecoderError)
     EXPECT_EQ(decoding("mirva"), "[json.exception.type_error.302] a release record must be an object, but is string");
 }
 
-TEST(DesktopRelease, IntegersAreExact)
+struct NumberCase {
+    const char* text; // JSON number as the service wrote it
+    std::optional<qint64> value; // none: refused
+};
+
+void PrintTo(const NumberCase& test, std::ostream* stream) { *stream << test.text; }
+
+class DesktopReleaseNumber : public testing::TestWithParam<NumberCase> { };
+INSTANTIATE_TEST_SUITE_P(Numbers, DesktopReleaseNumber,
+    testing::Values(NumberCase { "70000", 70000 }, NumberCase { "70000.0", 70000 }, NumberCase { "1e3", 1000 },
+        NumberCase { "7E4", 70000 }, NumberCase { "-0.0", 0 }, NumberCase { "-12.0", -12 },
+        NumberCase { "9223372036854775807", std::numeric_limits<qint64>::max() },
+        NumberCase { "-9223372036854775808", std::numeric_limits<qint64>::min() },
+        NumberCase { "9007199254740993", 9007199254740993 }, // not representable as a double
+        NumberCase { "9.2233720368547748e18", 9223372036854774784 }, // the largest double below 2^63
+        NumberCase { "70000.5", std::nullopt }, NumberCase { "1e-3", std::nullopt },
+        NumberCase { "9223372036854775808", std::nullopt }, NumberCase { "9.3e18", std::nullopt },
+        NumberCase { "-9223372036854775809", std::nullopt }));
+
+
+// Whole numbers however written, exact to the last digit; fractions and values beyond 64 signed
+// bits are refused.
+TEST_P(DesktopReleaseNumber, DecodesWholeNumbersOnly)
 {
-    const auto buildNumberOf = [](const char* text) {
-        return decodeDesktopRelease(with(releaseRecord("1.0", 1), "buildNumber", json::parse(text))).buildNumber;
-    };
-    EXPECT_EQ(buildNumberOf("9223372036854775807"), std::numeric_limits<qint64>::max());
-    EXPECT_EQ(buildNumberOf("-9223372036854775808"), std::numeric_limits<qint64>::min());
-    EXPECT_EQ(buildNumberOf("9007199254740993"), 9007199254740993); // not representable as a double
+    const json record = with(releaseRecord("1.0", 1), "packageSize", json::parse(GetParam().text));
+    if (!GetParam().value) {
+        EXPECT_THROW(decodeDesktopRelease(record), PlatformError);
+        return;
+    }
+    EXPECT_EQ(decodeDesktopRelease(record).packageSize, *GetParam().value);
+    EXPECT_EQ(decodeDesktopRelease(with(record, "buildNumber", record["packageSize"])).buildNumber, *GetParam().value);
 }
 
 } // namespace

@@ -54,7 +54,11 @@ std::vector<AnswerCase> codes()
         { "Code0String", json { { "code", "0" }, { "data", { valid } } }.dump(), "accepted v" },
         { "Code500", json { { "code", 500 }, { "data", { valid } } }.dump(), readFailed },
         { "CodeStringIsNotTrimmed", json { { "code", " 200" }, { "data", { valid } } }.dump(), readFailed },
-        { "CodeFractionIsNot200", json { { "code", 200.0 }, { "data", { valid } } }.dump(), readFailed },
+        { "Code200WrittenAsFloat", R"({"code":200.0,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "Code200WithExponent", R"({"code":2e2,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "Code0Negative", R"({"code":-0.0,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "CodeFraction", R"({"code":200.5,"data":[)" + valid.dump() + "]}", readFailed },
+        { "CodeBeyond64Bits", R"({"code":18446744073709551816,"data":[)" + valid.dump() + "]}", readFailed },
         { "CodeNull", json { { "code", nullptr }, { "data", { valid } } }.dump(), readFailed },
         { "CodeArray", json { { "code", { 200 } }, { "data", { valid } } }.dump(), readFailed },
         // Deeper than the stack would allow to write out again.
