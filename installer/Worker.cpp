@@ -7,9 +7,8 @@
 #include "base/Texts.h"
 #include "package/PackageDownload.h"
 #include "platform/CachesFolder.h"
+#include "platform/FileSystem.h"
 #include "release/LatestRelease.h"
-
-#include <filesystem>
 
 Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
@@ -47,6 +46,6 @@ void Worker::runStages(const QString& destination)
 QString Worker::prepareCacheFolder() const
 {
     const QString folder = userCachesFolder() + QLatin1Char('/') + settings.installerBundleIdentifier;
-    std::filesystem::create_directories(folder.toStdString());
+    createFolder(folder);
     return folder;
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// File-system operations by path, reporting failures in the system's own words.
+// File-system operations by path. Failures are PlatformError naming the file and the cause.
 
 // The size in bytes that the file system records for the file at `path`, read from its
 // attributes without opening it. Throws PlatformError when the attributes cannot be read.

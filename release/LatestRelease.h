@@ -11,5 +11,5 @@ struct Settings;
 // channel and returns the release it accepts (see acceptedRelease). The answer is stored in
 // `folder`, an existing folder, only while the query runs. Fails with InstallerError from the
 // runner (cancellation, curl's exit status) or from the answer's checks, with PlatformError when
-// the answer cannot be read, and with nlohmann::json::exception when it cannot be parsed or decoded.
+// the answer cannot be read, parsed or decoded.
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner);

@@ -161,11 +161,10 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
                     TestReleaseService::body(
                         releaseAnswer({ releaseRecord("9", 9), with(releaseRecord("8", 8), "versionName", absent) })));
             },
-            QStringLiteral("[json.exception.out_of_range.403] member 'versionName' is missing") },
+            QStringLiteral("正式版本记录缺少 versionName") },
         ServiceCase { "EmptyBody",
             [](TestReleaseService& service) { service.respond(releasesPath, TestReleaseService::body("")); },
-            QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
-                           "while parsing value - unexpected end of input; expected '[', '{', or a literal") },
+            QStringLiteral("正式版本服务的回答是空的") },
         // curl limits the size itself only when the server announces it; a chunked answer is
         // limited when it is read.
         ServiceCase { "AnnouncedLengthOverOneMebibyte",
@@ -188,9 +187,9 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
 TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
 {
     settings.curlPath = QStringLiteral("/bin/true");
-    QFile missing(QStringLiteral("/nonexistent/release.json"));
-    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
-    EXPECT_EQ(outcome(), missing.errorString()); // in the application's language
+    const QRegularExpression description(QRegularExpression::anchoredPattern(
+        QStringLiteral("无法打开 release-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json：文件不存在")));
+    EXPECT_TRUE(description.match(outcome()).hasMatch()) << outcome().toStdString();
 }
 
 TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)

@@ -164,7 +164,9 @@ TEST_F(Window, AcceptedClickLocksTheControlsAndFailedAttemptGivesThemBack)
     EXPECT_EQ(text("steps"), QStringLiteral("● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成"));
     EXPECT_EQ(text("heading"), QStringLiteral("正在准备 MIRVA"));
     EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
-    EXPECT_TRUE(text("detail").contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << text("detail").toStdString();
+    EXPECT_EQ(text("detail"),
+        QStringLiteral("无法创建文件夹 %1/com.velloa.MIRVAInstaller：路径中有一项不是文件夹")
+            .arg(home.filePath(QStringLiteral("cache"))));
     EXPECT_EQ(button()->text(), QStringLiteral("重试安装"));
     EXPECT_TRUE(button()->isEnabled());
     EXPECT_TRUE(browse()->isEnabled());
@@ -174,8 +176,6 @@ TEST_F(Window, AcceptedClickLocksTheControlsAndFailedAttemptGivesThemBack)
     EXPECT_TRUE(progress()->isIndeterminate());
 }
 
-TEST_F(Window, ClickWhileBusyDoesNothing)
-{
 // Texts from outside (a version name, an error that quotes the answer) are shown as they are: no
 // picture, no heading, and no label grows to make room for markup.
 TEST_F(Window, ShowsMarkupAsLiteralTextWithoutChangingTheLayout)
@@ -203,6 +203,8 @@ TEST_F(Window, ShowsMarkupAsLiteralTextWithoutChangingTheLayout)
     }
 }
 
+TEST_F(Window, ClickWhileBusyDoesNothing)
+{
     button()->click();
     ASSERT_TRUE(delegate.isBusy());
     location()->setText(QStringLiteral("relative"));
