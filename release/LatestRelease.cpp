@@ -1,5 +1,7 @@
 #include "release/LatestRelease.h"
 
+#include "base/InstallerError.h"
+#include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
 #include "platform/Processor.h"
@@ -12,10 +14,10 @@ namespace {
 
 QString channelName() { return processorIsArm64() ? QStringLiteral("stable-arm64") : QStringLiteral("stable-x64"); }
 
-// Plain ASCII throughout, so nothing needs escaping.
+// Plain ASCII throughout; the base URL is the build's own, but is still made literal for curl.
 QString requestAddress(const QString& baseURL, const QString& channel)
 {
-    return baseURL
+    return literalURL(baseURL)
         + QStringLiteral("/mir-webapps/dev/client/upgrade/releases?productCode=mirva&platform=macos&channel=") + channel
         + QStringLiteral("&buildNumber=0&t=") + QString::number(QDateTime::currentSecsSinceEpoch());
 }

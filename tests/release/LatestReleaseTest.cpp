@@ -192,6 +192,16 @@ TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
     EXPECT_TRUE(description.match(outcome()).hasMatch()) << outcome().toStdString();
 }
 
+// curl reads "[1-2]" in a URL as a list of URLs; the lookup asks for the one address.
+TEST_F(LatestRelease, GlobbingCharactersInTheAddressMakeOneRequest)
+{
+    settings.releaseServiceBaseURL = service.baseURL() + QStringLiteral("/[1-2]{a,b}");
+    service.respond(
+        "/[1-2]{a,b}" + releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
+    EXPECT_EQ(service.requests().size(), 1u);
+}
+
 TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)
 {
     runner.requestCancellation();
