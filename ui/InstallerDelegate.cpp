@@ -146,10 +146,25 @@ bool InstallerDelegate::windowShouldClose()
             { QStringLiteral("继续安装"), QStringLiteral("退出") });
         if (response != alertSecondButtonReturn)
             return false;
-        runner.requestCancellation();
     }
-    QApplication::quit();
+    quitAttempt();
     return true;
+}
+
+void InstallerDelegate::quitAttempt()
+{
+    if (busy)
+        runner.requestCancellation();
+    QApplication::quit();
+}
+
+void InstallerDelegate::bringToFront()
+{
+    if (!window)
+        return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 void InstallerDelegate::phase(qint64 n)
