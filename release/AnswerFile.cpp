@@ -8,18 +8,27 @@
 #include <QFile>
 #include <QUuid>
 
-AnswerFile::AnswerFile(const QString& folder)
-    : filePath(folder + QStringLiteral("/release-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
 #include <exception>
 
 #include <cstddef>
 #include <span>
 
+AnswerFile::AnswerFile(const QString& folder)
+    : filePath(folder + QStringLiteral("/release-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
         + QStringLiteral(".json"))
 {
 }
 
 AnswerFile::~AnswerFile() { QFile::remove(filePath); }
+
+bool AnswerFile::overflowed() const
+{
+    try {
+        return fileSize(filePath) >= writeLimit;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 QByteArray AnswerFile::read() const
 {
@@ -35,6 +44,6 @@ QByteArray AnswerFile::read() const
     }
     if (qint64(length) > limit)
         throw InstallerError(ReleaseTexts::readFailed);
+    answer.truncate(qsizetype(length));
     return answer;
 }
-    answer.truncate(qsizetype(length));

@@ -8,8 +8,11 @@
 // written; a failure to remove it is ignored. Worker thread.
 class AnswerFile {
 public:
-    // The largest answer read, 1 MiB.
+    // The largest answer read, 1 MiB. curl may write one byte more, which shows that the answer
+    // was larger, and is stopped there.
     static constexpr qint64 limit = 1048576;
+    static constexpr qint64 writeLimit = limit + 1;
+
 
     explicit AnswerFile(const QString& folder);
     ~AnswerFile();
@@ -23,6 +26,9 @@ public:
     // a larger file is refused here with InstallerError "正式版本记录读取失败" without reading it
     // all. Throws PlatformError when the file is missing or unreadable.
     QByteArray read() const;
+
+    // Whether the answer reached writeLimit, so that curl was stopped before its end.
+    bool overflowed() const;
 
 private:
     const QString filePath;

@@ -4,11 +4,15 @@
 #include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"
+#include "release/ReleaseTexts.h"
 
 #include <QDateTime>
+
+#include <exception>
 
 namespace {
 
@@ -46,13 +50,37 @@ QStringList curlArguments(const QString& answerPath, const QString& address)
     };
 }
 
+// Less room than one block of curl's writes.
+bool diskIsFull(const QString& folder)
+{
+    try {
+        return freeSpace(folder) < 65536;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner)
 {
     const QString channel = channelName();
     const AnswerFile answer(folder);
-    runner.run(
-        settings.curlPath, curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)));
+    try {
+        runner.run(settings.curlPath,
+            curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)),
+            AnswerFile::writeLimit);
+    } catch (const InstallerError&) {
+        // An answer without a length that runs past the limit stops curl there; it is refused
+        // as any answer over the limit is. A disk that something else filled leaves curl with
+        // a bare write error, which is named for what it is.
+        if (runner.isCancelled())
+            throw;
+        if (answer.overflowed())
+            throw InstallerError(ReleaseTexts::readFailed);
+        if (diskIsFull(folder))
+            throw InstallerError(ReleaseTexts::diskFull);
+        throw;
+    }
     return acceptedRelease(answer.read(), channel);
 }

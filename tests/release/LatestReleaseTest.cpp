@@ -177,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
                 service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte + 1)));
             },
             QStringLiteral("正式版本记录读取失败") },
+        // Without a length curl would write on until the disk is full; it is stopped one byte past
+        // the limit, which shows that the answer was too large.
+        ServiceCase { "EndlessWithoutALength",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::endless(std::string(65536, ' ')));
+            },
+            QStringLiteral("正式版本记录读取失败") },
         ServiceCase { "ChunkedExactlyOneMebibyte",
             [](TestReleaseService& service) {
                 service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte)));
