@@ -5,7 +5,9 @@
 #include "platform/InputFile.h"
 #include "release/ReleaseTexts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <exception>
@@ -20,6 +22,17 @@ AnswerFile::AnswerFile(const QString& folder)
 }
 
 AnswerFile::~AnswerFile() { QFile::remove(filePath); }
+
+void AnswerFile::removeLeftovers(const QString& folder)
+{
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QStringLiteral("release-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json")));
+    const QDir entries(folder);
+    for (const QString& entry : entries.entryList({ QStringLiteral("release-*.json") },
+             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.match(entry).hasMatch())
+            removeItem(entries.filePath(entry));
+}
 
 bool AnswerFile::overflowed() const
 {

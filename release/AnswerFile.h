@@ -13,6 +13,10 @@ public:
     static constexpr qint64 limit = 1048576;
     static constexpr qint64 writeLimit = limit + 1;
 
+    // Removes the answer files that queries killed or quit before their end left in `folder`:
+    // every entry named exactly "release-" + upper-case UUID + ".json". Call before a new query;
+    // no other query can be running then, as attempts run one at a time in a single installer.
+    static void removeLeftovers(const QString& folder);
 
     explicit AnswerFile(const QString& folder);
     ~AnswerFile();

@@ -65,6 +65,7 @@ bool diskIsFull(const QString& folder)
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner)
 {
     const QString channel = channelName();
+    AnswerFile::removeLeftovers(folder);
     const AnswerFile answer(folder);
     try {
         runner.run(settings.curlPath,

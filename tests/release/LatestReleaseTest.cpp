@@ -199,6 +199,30 @@ TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
     EXPECT_TRUE(description.match(outcome()).hasMatch()) << outcome().toStdString();
 }
 
+// Answer files of queries that were killed or quit are removed by the next query; entries of
+// other names stay.
+TEST_F(LatestRelease, RemovesAnswerFilesThatEarlierQueriesLeft)
+{
+    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    const QStringList left { QStringLiteral("release-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.json"),
+        QStringLiteral("release-00000000-0000-0000-0000-000000000000.json") };
+    const QStringList others { QStringLiteral("release-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.json"),
+        QStringLiteral("release-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.json.zip"), QStringLiteral("release-1.json"),
+        QStringLiteral("notes.txt") };
+    for (const QString& name : left + others)
+        QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    QDir(folder.path()).mkpath(QStringLiteral("release-11111111-2222-3333-4444-555555555555.json/inside"));
+
+    EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
+    QStringList expected = others;
+    QStringList remaining = leftovers();
+    expected.sort();
+    remaining.sort();
+    EXPECT_EQ(remaining, expected);
+    for (const QString& name : others)
+        QFile::remove(folder.filePath(name));
+}
+
 // curl reads "[1-2]" in a URL as a list of URLs; the lookup asks for the one address.
 TEST_F(LatestRelease, GlobbingCharactersInTheAddressMakeOneRequest)
 {
