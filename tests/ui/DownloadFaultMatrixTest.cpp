@@ -87,7 +87,9 @@ protected:
         if (fault == Fault::killed) {
             QThread::msleep(offset(1500));
             installer.signal(SIGKILL);
-            EXPECT_EQ(installer.waitForEnd(5000), SIGKILL);
+            // An attempt with nothing left to fetch (a complete partial file) may end before.
+            const int status = installer.waitForEnd(5000);
+            EXPECT_TRUE(status == SIGKILL || status == 0) << "status " << status;
         } else {
             EXPECT_EQ(installer.waitForEnd(60000), 0);
         }
