@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 
-void Runner::run(const QString& path, const QStringList& arguments)
+void Runner::run(const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit)
 {
     checkCancelled();
 
@@ -17,7 +17,7 @@ void Runner::run(const QString& path, const QStringList& arguments)
         std::lock_guard guard(lock);
         if (cancelled)
             throw InstallerError(Texts::cancelled);
-        process = ChildProcess::launch(path, arguments);
+        process = ChildProcess::launch(path, arguments, fileSizeLimit);
         child = process;
     }
 

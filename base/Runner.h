@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class ChildProcess;
 
@@ -13,10 +14,11 @@ class ChildProcess;
 class Runner {
 public:
     // Worker thread. Runs the tool at the absolute `path` with `arguments` and blocks until it
-    // ends. Throws InstallerError "安装已取消" when cancellation was requested before the launch
-    // or while it ran, InstallerError with the composed exit-status message on a non-zero status,
-    // and PlatformError when the tool cannot be started.
-    void run(const QString& path, const QStringList& arguments);
+    // ends; no file the tool writes grows beyond `fileSizeLimit` bytes. Throws InstallerError
+    // "安装已取消" when cancellation was requested before the launch or while it ran,
+    // InstallerError with the composed exit-status message on a non-zero status, and
+    // PlatformError when the tool cannot be started.
+    void run(const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit = std::nullopt);
 
     // Worker thread. Throws InstallerError "安装已取消" once cancellation has been requested.
     void checkCancelled();

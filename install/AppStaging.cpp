@@ -6,6 +6,7 @@
 #include "base/StatusDisplay.h"
 #include "install/BundleVersion.h"
 #include "platform/Bundle.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
 
@@ -27,10 +28,7 @@ QString newStagingFolder(const QString& cacheFolder)
 {
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString folder = cacheFolder + QLatin1Char('/') + name;
-    std::error_code error;
-    std::filesystem::create_directories(nativePath(folder), error);
-    if (error)
-        throw PlatformError::fromErrno(error.value());
+    createFolder(folder);
     return folder;
 }
 
@@ -78,7 +76,7 @@ QString AppStaging::selectApp(const QString& stagingFolder)
             apps << stagingFolder + QLatin1Char('/') + name;
     }
     if (error)
-        throw PlatformError::fromErrno(error.value());
+        throw PlatformError::fromErrno(error.value(), QStringLiteral("无法读取文件夹 %1").arg(stagingFolder));
     if (apps.size() != 1)
         throw InstallerError(mismatch);
     return apps.front();

@@ -12,8 +12,6 @@
 #include "platform/FileSystem.h"
 #include "release/LatestRelease.h"
 
-#include <filesystem>
-
 Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
     , runner(runner)
@@ -50,7 +48,7 @@ void Worker::runStages(const QString& destination, std::optional<StagedApp>& sta
     const QString installed = AppInstallation(settings, runner, display).installApp(release, *staged, destination);
     display.complete(installed);
     display.phase(3);
-    removeFile(archive);
+    removeItem(archive);
     display.show(QStringLiteral("安装完成"),
         QStringLiteral("MIRVA ") + release.versionName + QStringLiteral(" 已安装到所选位置"));
     removeStagingFolder(staged->stagingFolder);
@@ -60,6 +58,6 @@ void Worker::runStages(const QString& destination, std::optional<StagedApp>& sta
 QString Worker::prepareCacheFolder() const
 {
     const QString folder = userCachesFolder() + QLatin1Char('/') + settings.installerBundleIdentifier;
-    std::filesystem::create_directories(folder.toStdString());
+    createFolder(folder);
     return folder;
 }

@@ -1,11 +1,16 @@
 #include "package/PackageDownload.h"
 
+#include "base/InstallerError.h"
+#include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
+#include "package/PackageTexts.h"
 #include "package/Verification.h"
 #include "platform/FileSystem.h"
 #include "release/DesktopRelease.h"
+
+#include <QFileInfo>
 
 #include <exception>
 
@@ -13,6 +18,16 @@ namespace {
 
 // The archive is named after its digest, so that files of other releases never collide with it.
 QString archiveFileName(const QString& packageHash) { return packageHash.toLower() + QStringLiteral(".zip"); }
+
+// The size of the partial file, 0 when there is none.
+qint64 sizeOnDisk(const QString& path)
+{
+    try {
+        return fileSize(path);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -32,7 +47,8 @@ QString PackageDownload::downloadPackage(
         display.show(
             QStringLiteral("正在下载 MIRVA ") + release.versionName, QStringLiteral("从 CDN 下载，网络中断后可继续"));
         display.downloadStarted(partialPath, release.packageSize);
-        transfer(partialPath, packageURL);
+        if (!completeAlready(partialPath, release))
+            transfer(partialPath, packageURL, release);
         verifyDownload(partialPath, release);
         place(partialPath, archivePath);
     }
@@ -52,29 +68,71 @@ bool PackageDownload::isVerified(const QString& path, const DesktopRelease& rele
     }
 }
 
+// A partial file of the full size needs no more bytes: asking for them would only be refused
+// (416), and the retry would fetch everything again. One that is larger, or is not a plain file
+// (a folder or a link left in its place), can never verify, so it goes before a transfer would
+// continue it. A missing one counts as empty.
+bool PackageDownload::completeAlready(const QString& partialPath, const DesktopRelease& release)
+{
+    const bool absent = !exists(partialPath);
+    const qint64 size = absent ? 0 : isPlainFile(partialPath) ? sizeOnDisk(partialPath) : release.packageSize + 1;
+    if (size == release.packageSize && isVerified(partialPath, release))
+        return true;
+    runner.checkCancelled();
+    if (!absent && size >= release.packageSize)
+        removeItem(partialPath);
+    return false;
+}
+
 // The first transfer continues a partial file left by an earlier attempt. When it fails, the
 // partial file may be what is wrong, so the one retry starts afresh from byte 0.
-void PackageDownload::transfer(const QString& partialPath, const QString& packageURL)
+void PackageDownload::transfer(const QString& partialPath, const QString& packageURL, const DesktopRelease& release)
 {
+    ensureRoom(partialPath, release);
     try {
-        runCurl(partialPath, packageURL);
+        runCurl(partialPath, packageURL, release);
     } catch (const std::exception&) {
         runner.checkCancelled();
-        removeFile(partialPath);
-        runCurl(partialPath, packageURL);
+        removeItem(partialPath);
+        ensureRoom(partialPath, release);
+        runCurl(partialPath, packageURL, release);
     }
 }
 
-void PackageDownload::runCurl(const QString& partialPath, const QString& packageURL)
+// A disk that something else filled is named as such before curl would fail on it with a bare
+// write error; the partial file stays for when there is room again.
+void PackageDownload::ensureRoom(const QString& partialPath, const DesktopRelease& release)
 {
-    runner.run(settings.curlPath,
-        { QStringLiteral("--fail"), QStringLiteral("--silent"), QStringLiteral("--show-error"),
-            QStringLiteral("--location"), QStringLiteral("--proto"), QStringLiteral("=https"),
-            QStringLiteral("--proto-redir"), QStringLiteral("=https"), QStringLiteral("--connect-timeout"),
-            QStringLiteral("30"), QStringLiteral("--speed-limit"), QStringLiteral("1024"),
-            QStringLiteral("--speed-time"), QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"),
-            QStringLiteral("--continue-at"), QStringLiteral("-"), QStringLiteral("--output"), partialPath,
-            packageURL });
+    const qint64 needed = release.packageSize - sizeOnDisk(partialPath);
+    const qint64 free = freeSpace(QFileInfo(partialPath).path());
+    if (free < needed)
+        throw InstallerError(PackageTexts::diskFull(needed, free));
+}
+
+// curl cannot write past packageSize bytes. A transfer that failed with the file at that bound
+// either had everything before it failed, or met a server that sends more than the release
+// says: that file is refused and its space given back.
+void PackageDownload::runCurl(const QString& partialPath, const QString& packageURL, const DesktopRelease& release)
+{
+    try {
+        runner.run(settings.curlPath,
+            { QStringLiteral("--fail"), QStringLiteral("--silent"), QStringLiteral("--show-error"),
+                QStringLiteral("--location"), QStringLiteral("--proto"), QStringLiteral("=https"),
+                QStringLiteral("--proto-redir"), QStringLiteral("=https"), QStringLiteral("--connect-timeout"),
+                QStringLiteral("30"), QStringLiteral("--speed-limit"), QStringLiteral("1024"),
+                QStringLiteral("--speed-time"), QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"),
+                QStringLiteral("--continue-at"), QStringLiteral("-"), QStringLiteral("--output"), partialPath,
+                literalURL(packageURL) },
+            release.packageSize);
+    } catch (const InstallerError&) {
+        if (runner.isCancelled() || sizeOnDisk(partialPath) < release.packageSize)
+            throw;
+        if (isVerified(partialPath, release))
+            return;
+        runner.checkCancelled();
+        removeItem(partialPath);
+        throw InstallerError(PackageTexts::sizeCheckFailed);
+    }
 }
 
 // A partial file that fails cannot become right by continuing it, so it goes. One whose check was
@@ -85,13 +143,14 @@ void PackageDownload::verifyDownload(const QString& partialPath, const DesktopRe
         verify(partialPath, release, runner);
     } catch (const std::exception&) {
         if (!runner.isCancelled())
-            removeFile(partialPath);
+            removeItem(partialPath);
         throw;
     }
 }
 
+// Whatever stands at the archive's name (a damaged file, a folder) makes way for the verified one.
 void PackageDownload::place(const QString& partialPath, const QString& archivePath)
 {
-    removeFile(archivePath);
+    removeItem(archivePath);
     moveFile(partialPath, archivePath);
 }

@@ -16,16 +16,21 @@ public:
     PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display);
 
     // Worker thread. Returns the path of the verified archive file of `release`, fetched from
-    // `packageURL` into `cacheFolder` unless already there. Throws the error of the last curl
-    // transfer, of the verification (after removing the partial file, unless the check was
-    // cancelled) or of the final move (the partial file stays); InstallerError "安装已取消" when a
-    // failed transfer was cancelled.
+    // `packageURL` into `cacheFolder` unless already there; a partial file that is already
+    // complete is placed without a transfer. curl never writes more than packageSize bytes.
+    // Throws the error of the last curl transfer ("安装包大小校验失败" when the server sent more
+    // than packageSize, after removing the partial file), of the verification (after removing
+    // the partial file, unless the check was cancelled) or of the final move (the partial file
+    // stays); InstallerError "安装已取消" when a failed transfer was cancelled, and
+    // InstallerError "磁盘空间不足…" when the disk cannot take the rest of the archive.
     QString downloadPackage(const DesktopRelease& release, const QString& packageURL, const QString& cacheFolder);
 
 private:
     bool isVerified(const QString& path, const DesktopRelease& release);
-    void transfer(const QString& partialPath, const QString& packageURL);
-    void runCurl(const QString& partialPath, const QString& packageURL);
+    bool completeAlready(const QString& partialPath, const DesktopRelease& release);
+    void ensureRoom(const QString& partialPath, const DesktopRelease& release);
+    void transfer(const QString& partialPath, const QString& packageURL, const DesktopRelease& release);
+    void runCurl(const QString& partialPath, const QString& packageURL, const DesktopRelease& release);
     void verifyDownload(const QString& partialPath, const DesktopRelease& release);
     static void place(const QString& partialPath, const QString& archivePath);
 

@@ -1,10 +1,10 @@
 #include "package/Sha256.h"
 
+#include "platform/PlatformError.h"
+
 #include <QByteArray>
 
 #include <openssl/evp.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 void check(int result)
 {
     if (result != 1)
-        throw std::runtime_error("OpenSSL SHA-256 failed");
+        throw PlatformError(QStringLiteral("无法计算 SHA-256：OpenSSL 出错"));
 }
 
 } // namespace

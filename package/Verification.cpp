@@ -2,6 +2,7 @@
 
 #include "base/InstallerError.h"
 #include "base/Runner.h"
+#include "package/PackageTexts.h"
 #include "package/Sha256.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"
@@ -36,7 +37,7 @@ QString sha256OfFile(const QString& path, Runner& runner)
 void verify(const QString& path, const DesktopRelease& release, Runner& runner)
 {
     if (fileSize(path) != release.packageSize)
-        throw InstallerError(QStringLiteral("安装包大小校验失败"));
+        throw InstallerError(PackageTexts::sizeCheckFailed);
     if (sha256OfFile(path, runner) != release.packageHash.toLower())
-        throw InstallerError(QStringLiteral("安装包 SHA-256 校验失败"));
+        throw InstallerError(PackageTexts::digestCheckFailed);
 }

@@ -8,6 +8,6 @@ QString userCachesFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
-        throw PlatformError("no user cache folder: neither XDG_CACHE_HOME nor HOME is set");
+        throw PlatformError(QStringLiteral("找不到用户的缓存文件夹：XDG_CACHE_HOME 和 HOME 都未设置"));
     return folder;
 }

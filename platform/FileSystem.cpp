@@ -2,26 +2,77 @@
 
 #include "platform/PlatformError.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString nameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+} // namespace
 
 qint64 fileSize(const QString& path)
 {
     struct stat attributes { };
-    if (stat(QFile::encodeName(path).constData(), &attributes) != 0)
-        throw PlatformError::fromErrno(errno);
+    if (lstat(QFile::encodeName(path).constData(), &attributes) != 0)
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1 的大小").arg(nameOf(path)));
     return attributes.st_size;
+}
+
+bool exists(const QString& path)
+{
+    struct stat attributes { };
+    return lstat(QFile::encodeName(path).constData(), &attributes) == 0;
+}
+
+bool isPlainFile(const QString& path)
+{
+    struct stat attributes { };
+    return lstat(QFile::encodeName(path).constData(), &attributes) == 0 && S_ISREG(attributes.st_mode);
 }
 
 void moveFile(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw PlatformError::fromErrno(errno);
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法把 %1 移到 %2").arg(nameOf(from), nameOf(to)));
 }
 
-void removeFile(const QString& path) { unlink(QFile::encodeName(path).constData()); }
+// std::filesystem::remove_all removes a symbolic link itself and never descends through one.
+void removeItem(const QString& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
+}
+
+qint64 freeSpace(const QString& folder)
+{
+    struct statvfs system { };
+    if (statvfs(QFile::encodeName(folder).constData(), &system) != 0)
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1 所在磁盘的可用空间").arg(folder));
+    return qint64(system.f_bavail) * qint64(system.f_frsize);
+}
+
+void createFolder(const QString& path)
+{
+    QString existing;
+    for (const QString& component : QDir::cleanPath(path).split(QLatin1Char('/'))) {
+        existing += component + QLatin1Char('/');
+        if (mkdir(QFile::encodeName(existing).constData(), 0700) != 0 && errno != EEXIST)
+            throw PlatformError::fromErrno(errno, QStringLiteral("无法创建文件夹 %1").arg(path));
+    }
+    struct stat attributes { };
+    if (stat(QFile::encodeName(path).constData(), &attributes) != 0)
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法创建文件夹 %1").arg(path));
+    if (!S_ISDIR(attributes.st_mode))
+        throw PlatformError::fromErrno(ENOTDIR, QStringLiteral("无法创建文件夹 %1").arg(path));
+}

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,14 +15,15 @@ int openForReading(const QString& path)
 {
     const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        throw PlatformError::fromErrno(errno);
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法打开 %1").arg(QFileInfo(path).fileName()));
     return descriptor;
 }
 
 } // namespace
 
 InputFile::InputFile(const QString& path)
-    : descriptor(openForReading(path))
+    : name(QFileInfo(path).fileName())
+    , descriptor(openForReading(path))
 {
 }
 
@@ -35,6 +37,6 @@ std::size_t InputFile::read(std::span<std::byte> buffer)
         length = ::read(descriptor, buffer.data(), buffer.size());
     while (length < 0 && errno == EINTR);
     if (length < 0)
-        throw PlatformError::fromErrno(errno);
+        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1").arg(name));
     return std::size_t(length);
 }

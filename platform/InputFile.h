@@ -8,7 +8,7 @@
 // A file open for reading, closed when the object goes, whichever way the reader leaves.
 class InputFile {
 public:
-    // Opens the file at `path`. Throws PlatformError when it cannot be opened.
+    // Opens the file at `path`. Throws PlatformError naming the file when it cannot be opened.
     explicit InputFile(const QString& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -19,5 +19,6 @@ public:
     std::size_t read(std::span<std::byte> buffer);
 
 private:
+    const QString name; // the file's name, for error texts
     const int descriptor;
 };

@@ -1,14 +1,23 @@
 #pragma once
 
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <QString>
 
-// An error reported by the operating system, described in the system's own words.
+#include <stdexcept>
+
+// An error reported by the operating system or one of its libraries, described in the
+// application's language: what could not be done, with which tool or file, and why.
 class PlatformError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error; // a complete description, UTF-8
 
-    // The strerror text of an errno value.
-    static PlatformError fromErrno(int error) { return PlatformError(std::strerror(error)); }
+    explicit PlatformError(const QString& description);
+
+    // The cause of an errno value in words, e.g. "文件不存在".
+    static PlatformError fromErrno(int error);
+
+    // "`action`：" + the cause, e.g. fromErrno(ENOENT, "无法启动 curl") for "无法启动 curl：文件不存在".
+    static PlatformError fromErrno(int error, const QString& action);
 };
+
+// The cause of an errno value in words. Any thread.
+QString errnoCause(int error);

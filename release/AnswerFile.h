@@ -8,8 +8,15 @@
 // written; a failure to remove it is ignored. Worker thread.
 class AnswerFile {
 public:
-    // The largest answer read, 1 MiB.
+    // The largest answer read, 1 MiB. curl may write one byte more, which shows that the answer
+    // was larger, and is stopped there.
     static constexpr qint64 limit = 1048576;
+    static constexpr qint64 writeLimit = limit + 1;
+
+    // Removes the answer files that queries killed or quit before their end left in `folder`:
+    // every entry named exactly "release-" + upper-case UUID + ".json". Call before a new query;
+    // no other query can be running then, as attempts run one at a time in a single installer.
+    static void removeLeftovers(const QString& folder);
 
     explicit AnswerFile(const QString& folder);
     ~AnswerFile();
@@ -23,6 +30,9 @@ public:
     // a larger file is refused here with InstallerError "正式版本记录读取失败" without reading it
     // all. Throws PlatformError when the file is missing or unreadable.
     QByteArray read() const;
+
+    // Whether the answer reached writeLimit, so that curl was stopped before its end.
+    bool overflowed() const;
 
 private:
     const QString filePath;

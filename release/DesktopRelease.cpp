@@ -1,30 +1,29 @@
 #include "release/DesktopRelease.h"
 
+#include "platform/PlatformError.h"
+#include "release/WholeNumber.h"
+
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
 #include <string>
 
 using nlohmann::json;
 
 namespace {
 
-// The kind of a refused value, with the value itself for numbers, which are short.
-std::string kindOf(const json& value) { return value.is_number() ? "number " + value.dump() : value.type_name(); }
-
-[[noreturn]] void reject(const std::string& name, const std::string& expected, const json& value)
+[[noreturn]] void reject(const std::string& name, const QString& expected, const json& value)
 {
-    throw json::type_error::create(
-        302, "member '" + name + "' must be " + expected + ", but is " + kindOf(value), &value);
+    throw PlatformError(QStringLiteral("正式版本记录的 %1 应为%2，实为%3")
+                            .arg(QString::fromStdString(name), expected, jsonKind(value)));
 }
 
 const json& required(const json& record, const std::string& name)
 {
     const auto member = record.find(name);
     if (member == record.end())
-        throw json::out_of_range::create(403, "member '" + name + "' is missing", &record);
+        throw PlatformError(QStringLiteral("正式版本记录缺少 %1").arg(QString::fromStdString(name)));
     return *member;
 }
 
@@ -32,21 +31,17 @@ QString requiredString(const json& record, const std::string& name)
 {
     const json& value = required(record, name);
     if (!value.is_string())
-        reject(name, "a string", value);
+        reject(name, QStringLiteral("字符串"), value);
     return QString::fromStdString(value.get<std::string>());
 }
 
-// JSON integers arrive as signed or, above the signed range, unsigned; a number written with a
-// fraction or exponent, or too large for 64 bits, arrives as a float and is refused.
 qint64 requiredInteger(const json& record, const std::string& name)
 {
     const json& value = required(record, name);
-    const bool fits = value.is_number_integer()
-        && (!value.is_number_unsigned()
-            || value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()));
-    if (!fits)
-        reject(name, "an integer that fits 64 signed bits", value);
-    return value.get<qint64>();
+    const std::optional<qint64> number = wholeNumber(value);
+    if (!number)
+        reject(name, QStringLiteral("64 位有符号整数"), value);
+    return *number;
 }
 
 std::optional<QString> optionalURL(const json& record, const std::string& name)
@@ -55,19 +50,37 @@ std::optional<QString> optionalURL(const json& record, const std::string& name)
     if (member == record.end() || member->is_null())
         return std::nullopt;
     if (!member->is_string())
-        reject(name, "a URL string", *member);
+        reject(name, QStringLiteral("网址字符串"), *member);
     const QString text = QString::fromStdString(member->get<std::string>());
     if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid())
-        reject(name, "a URL", *member);
+        reject(name, QStringLiteral("有效的网址"), *member);
     return text;
 }
 
 } // namespace
 
+QString jsonKind(const json& value)
+{
+    switch (value.type()) {
+    case json::value_t::object:
+        return QStringLiteral("对象");
+    case json::value_t::array:
+        return QStringLiteral("数组");
+    case json::value_t::string:
+        return QStringLiteral("字符串");
+    case json::value_t::boolean:
+        return QStringLiteral("布尔值");
+    case json::value_t::null:
+        return QStringLiteral("空值");
+    default:
+        return QStringLiteral("数字 ") + QString::fromStdString(value.dump());
+    }
+}
+
 DesktopRelease decodeDesktopRelease(const json& record)
 {
     if (!record.is_object())
-        throw json::type_error::create(302, "a release record must be an object, but is " + kindOf(record), &record);
+        throw PlatformError(QStringLiteral("正式版本记录应为对象，实为%1").arg(jsonKind(record)));
     return DesktopRelease {
         requiredString(record, "productCode"),
         requiredString(record, "platform"),

@@ -1,21 +1,27 @@
 #include "release/LatestRelease.h"
 
+#include "base/InstallerError.h"
+#include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"
+#include "release/ReleaseTexts.h"
 
 #include <QDateTime>
+
+#include <exception>
 
 namespace {
 
 QString channelName() { return processorIsArm64() ? QStringLiteral("stable-arm64") : QStringLiteral("stable-x64"); }
 
-// Plain ASCII throughout, so nothing needs escaping.
+// Plain ASCII throughout; the base URL is the build's own, but is still made literal for curl.
 QString requestAddress(const QString& baseURL, const QString& channel)
 {
-    return baseURL
+    return literalURL(baseURL)
         + QStringLiteral("/mir-webapps/dev/client/upgrade/releases?productCode=mirva&platform=macos&channel=") + channel
         + QStringLiteral("&buildNumber=0&t=") + QString::number(QDateTime::currentSecsSinceEpoch());
 }
@@ -44,13 +50,38 @@ QStringList curlArguments(const QString& answerPath, const QString& address)
     };
 }
 
+// Less room than one block of curl's writes.
+bool diskIsFull(const QString& folder)
+{
+    try {
+        return freeSpace(folder) < 65536;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner)
 {
     const QString channel = channelName();
+    AnswerFile::removeLeftovers(folder);
     const AnswerFile answer(folder);
-    runner.run(
-        settings.curlPath, curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)));
+    try {
+        runner.run(settings.curlPath,
+            curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)),
+            AnswerFile::writeLimit);
+    } catch (const InstallerError&) {
+        // An answer without a length that runs past the limit stops curl there; it is refused
+        // as any answer over the limit is. A disk that something else filled leaves curl with
+        // a bare write error, which is named for what it is.
+        if (runner.isCancelled())
+            throw;
+        if (answer.overflowed())
+            throw InstallerError(ReleaseTexts::readFailed);
+        if (diskIsFull(folder))
+            throw InstallerError(ReleaseTexts::diskFull);
+        throw;
+    }
     return acceptedRelease(answer.read(), channel);
 }

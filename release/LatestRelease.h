@@ -9,7 +9,8 @@ struct Settings;
 
 // Worker thread. Asks the release service, through curl run by `runner`, for this machine's
 // channel and returns the release it accepts (see acceptedRelease). The answer is stored in
-// `folder`, an existing folder, only while the query runs. Fails with InstallerError from the
-// runner (cancellation, curl's exit status) or from the answer's checks, with PlatformError when
-// the answer cannot be read, and with nlohmann::json::exception when it cannot be parsed or decoded.
+// `folder`, an existing folder, only while the query runs; answer files that earlier queries
+// left there are removed first, and curl writes at most AnswerFile::writeLimit bytes. Fails with
+// InstallerError from the runner (cancellation, curl's exit status) or from the answer's checks,
+// with PlatformError when the answer cannot be read, parsed or decoded.
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner);

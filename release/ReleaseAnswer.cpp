@@ -1,14 +1,15 @@
 #include "release/ReleaseAnswer.h"
 
 #include "base/InstallerError.h"
+#include "platform/PlatformError.h"
 #include "release/ReleaseTexts.h"
+#include "release/WholeNumber.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <vector>
 
 using nlohmann::json;
@@ -19,35 +20,40 @@ namespace {
 // parse error like any other malformed text.
 json parseAnswer(const QByteArray& answer)
 {
-    json document = json::parse(answer.begin(), answer.end());
-    if (!document.is_structured()) {
-        const auto value = std::find_if_not(answer.begin(), answer.end(),
-            [](char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; });
-        throw json::parse_error::create(101, static_cast<std::size_t>(value - answer.begin() + 1),
-            "the top level must be an object or an array, not a " + std::string(document.type_name()), &document);
+    json document;
+    try {
+        document = json::parse(answer.begin(), answer.end());
+    } catch (const json::parse_error& error) {
+        if (answer.trimmed().isEmpty())
+            throw PlatformError(QStringLiteral("正式版本服务的回答是空的"));
+        throw PlatformError(QStringLiteral("正式版本服务的回答不是有效的 JSON（第 %1 个字节处出错）").arg(error.byte));
+    } catch (const json::exception&) {
+        throw PlatformError(QStringLiteral("正式版本服务的回答中有超出范围的数字"));
     }
+    if (!document.is_structured())
+        throw PlatformError(QStringLiteral("正式版本服务的回答应为对象或数组，实为%1").arg(jsonKind(document)));
     return document;
 }
 
-// "code" by its text: a string unchanged, a number as JSON writes it (200 as "200", 200.0 as
-// "200.0"). Absent counts as "0"; any other kind is refused without being written out, which
-// could recurse as deep as the service nested it.
+// "code" by its text: a string unchanged, a number by its decimal value (200, 200.0 and 2e2 as
+// "200"; a fraction is never "0" or "200"). Absent counts as "0"; any other kind is refused
+// without being written out, which could recurse as deep as the service nested it.
 bool codeAccepted(const json& answer)
 {
     const auto code = answer.find("code");
     if (code == answer.end())
         return true;
-    if (!code->is_string() && !code->is_number())
-        return false;
-    const std::string text = code->is_string() ? code->get<std::string>() : code->dump();
-    return text == "0" || text == "200";
+    if (code->is_string())
+        return *code == "0" || *code == "200";
+    const std::optional<qint64> number = wholeNumber(*code);
+    return number == 0 || number == 200;
 }
 
 // The records of "data", in the service's order; one bad record fails them all.
 std::vector<DesktopRelease> decodeRecords(const json& data)
 {
     if (data.is_object())
-        throw json::type_error::create(302, "member 'data' must be an array of release records, but is object", &data);
+        throw PlatformError(QStringLiteral("正式版本服务的回答中 data 应为正式版本记录的数组，实为对象"));
     if (!data.is_array())
         throw InstallerError(ReleaseTexts::readFailed);
     std::vector<DesktopRelease> records;

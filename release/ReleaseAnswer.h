@@ -10,8 +10,8 @@
 // its size is positive, its archive URL is https and names a .zip file, and its hash has 64
 // hexadecimal digits. Reads no file and starts nothing. Any thread.
 //
-// Throws nlohmann::json::parse_error when the answer is not JSON or has a bare value at the top,
-// nlohmann::json::exception when a record breaks a decoding rule, and InstallerError with
+// Throws PlatformError when the answer is not JSON, has a bare value at the top or a record breaks
+// a decoding rule, and InstallerError with
 // ReleaseTexts::readFailed (an array at the top, a refused "code", no usable "data") or
 // ReleaseTexts::noValidRelease (nothing for this machine, or the newest cannot be installed).
 DesktopRelease acceptedRelease(const QByteArray& answer, const QString& channel);

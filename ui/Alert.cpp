@@ -1,5 +1,6 @@
 #include "ui/Alert.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,8 +11,12 @@ int runAlert(QWidget* parent, const QString& message, const QString& informative
     QMessageBox alert(parent);
     alert.setObjectName(QStringLiteral("alert"));
     alert.setIcon(QMessageBox::Warning);
+    // Both texts may quote something from outside, so neither is ever read as markup.
+    alert.setTextFormat(Qt::PlainText);
     alert.setText(message);
     alert.setInformativeText(informative);
+    if (auto* informativeLabel = alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informativeLabel->setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> added;
     for (const QString& title : buttons)
         added.push_back(alert.addButton(title, QMessageBox::AcceptRole));

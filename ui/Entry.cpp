@@ -1,5 +1,9 @@
 #include "ui/Entry.h"
 
+#include "platform/CachesFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "ui/InstallerDelegate.h"
 
 #include <QApplication>
@@ -7,9 +11,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The guard that keeps a second installer of this user from running, in the cache folder that
+// the attempts use. Without a cache folder there is nothing two installers could share.
+std::unique_ptr<SingleInstance> guardSingleInstance(InstallerDelegate* delegate)
+{
+    try {
+        const QString folder
+            = userCachesFolder() + QLatin1Char('/') + delegate->settingsInUse().installerBundleIdentifier;
+        createFolder(folder);
+        return std::make_unique<SingleInstance>(folder, [delegate] { delegate->bringToFront(); });
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
 
 int runInstaller(InstallerDelegate* delegate)
 {
+    const std::unique_ptr<SingleInstance> instance = guardSingleInstance(delegate);
+    if (instance && instance->anotherRuns())
+        return 0;
+    const TerminationSignals termination([delegate] { delegate->quitAttempt(); });
     QTimer::singleShot(0, delegate, &InstallerDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
     if (delegate->isBusy()) {

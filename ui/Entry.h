@@ -3,6 +3,8 @@
 class InstallerDelegate;
 
 // Main thread. Builds the window of `delegate` once the event loop runs, runs the loop until the
-// application quits, and returns the exit status. When the user quit during an attempt, the
-// process ends inside this call: the worker may still be running, so no destructor may run.
+// application quits, and returns the exit status. Returns 0 at once when another installer of
+// this user runs, after bringing its window to the front. SIGTERM and SIGINT quit as the "退出"
+// answer does. When the user quit during an attempt, the process ends inside this call: the
+// worker may still be running, so no destructor may run.
 int runInstaller(InstallerDelegate* delegate);

@@ -24,10 +24,13 @@
 
 namespace {
 
+// Plain text only: these labels show texts from outside (the service's version name, error
+// descriptions that quote its answer), which must never be read as markup.
 QLabel* label(const QString& name, const QString& text)
 {
     auto* control = new QLabel(text);
     control->setObjectName(name);
+    control->setTextFormat(Qt::PlainText);
     return control;
 }
 
@@ -146,10 +149,25 @@ bool InstallerDelegate::windowShouldClose()
             { QStringLiteral("继续安装"), QStringLiteral("退出") });
         if (response != alertSecondButtonReturn)
             return false;
-        runner.requestCancellation();
     }
-    QApplication::quit();
+    quitAttempt();
     return true;
+}
+
+void InstallerDelegate::quitAttempt()
+{
+    if (busy)
+        runner.requestCancellation();
+    QApplication::quit();
+}
+
+void InstallerDelegate::bringToFront()
+{
+    if (!window)
+        return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 void InstallerDelegate::phase(qint64 n)

@@ -38,6 +38,10 @@ public:
     void closeWindow();
     // Decides whether the window may close; quitting during an attempt asks first.
     bool windowShouldClose();
+    // Ends the installer as the "退出" answer does: stops the running attempt's tool, then quits.
+    void quitAttempt();
+    // Shows the window in front of the others, for a second launch of the installer.
+    void bringToFront();
 
     // StatusDisplay, callable from any thread.
     void phase(qint64 n) override;
@@ -55,6 +59,7 @@ public:
     bool isCompleted() const { return completed; }
     const std::optional<QString>& installedApplication() const { return installedApp; }
     const QString& destinationFolder() const { return destination; }
+    const Settings& settingsInUse() const { return settings; }
     InstallerWindow* installerWindow() const { return window.get(); }
 
 private:

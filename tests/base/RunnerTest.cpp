@@ -1,16 +1,19 @@
 #include "base/Runner.h"
 #include "base/InstallerError.h"
+#include "platform/ChildProcess.h"
 #include "platform/PlatformError.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -20,10 +23,11 @@ namespace {
 const QString shell = QStringLiteral("/bin/sh");
 
 // The message `run` fails with, or an empty text when it succeeds.
-QString outcome(Runner& runner, const QString& path, const QStringList& arguments)
+QString outcome(
+    Runner& runner, const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit = {})
 {
     try {
-        runner.run(path, arguments);
+        runner.run(path, arguments, fileSizeLimit);
         return {};
     } catch (const InstallerError& error) {
         return error.message;
@@ -70,17 +74,108 @@ TEST(Runner, NamesTheToolByTheLastComponentOfItsPath)
             "\xef\xbc\x8c\xe9\x80\x80\xe5\x87\xba\xe7\xa0\x81 22\xef\xbc\x89"));
 }
 
-TEST(Runner, MissingExecutableFailsWithThePlatformErrorAndLeavesNoChild)
+TEST(Runner, MissingExecutableFailsWithTheLaunchErrorAndLeavesNoChild)
 {
     Runner runner;
     try {
         runner.run(QStringLiteral("/nonexistent/tool"), {});
         FAIL() << "a missing tool must not run";
     } catch (const PlatformError& error) {
-        EXPECT_STREQ(error.what(), strerror(ENOENT));
+        EXPECT_STREQ(error.what(), "无法启动 tool：文件不存在");
     }
     // No child is left registered: a later tool runs normally.
     EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), QStringLiteral("exit 0") }), QString());
+}
+
+// The launch error names the tool and says why in words.
+struct LaunchCase {
+    const char* name;
+    void (*make)(const QString& path);
+    const char* expected;
+};
+
+void PrintTo(const LaunchCase& launch, std::ostream* stream) { *stream << launch.name; }
+
+class RunnerLaunch : public testing::TestWithParam<LaunchCase> { };
+
+TEST_P(RunnerLaunch, FailsWithTheToolNamedAndTheCause)
+{
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("curl"));
+    GetParam().make(tool);
+    Runner runner;
+    try {
+        runner.run(tool, {});
+        FAIL() << "the tool must not start";
+    } catch (const PlatformError& error) {
+        EXPECT_STREQ(error.what(), GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, RunnerLaunch,
+    testing::Values(LaunchCase { "Missing", [](const QString&) {}, "无法启动 curl：文件不存在" },
+        LaunchCase { "NotExecutable",
+            [](const QString& path) {
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write("#!/bin/sh\n");
+            },
+            "无法启动 curl：没有访问权限" },
+        LaunchCase { "NoProgram",
+            [](const QString& path) {
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write(QByteArray(64, '\x7f'));
+                file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            },
+            "无法启动 curl：不是可执行的程序" },
+        LaunchCase { "Folder", [](const QString& path) { QDir().mkpath(path); }, "无法启动 curl：没有访问权限" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A write past the limit fails instead of filling the disk; the file stops exactly at it.
+TEST(Runner, FileSizeLimitStopsTheToolAtTheBound)
+{
+    QTemporaryDir folder;
+    const QString output = folder.filePath(QStringLiteral("out"));
+    Runner runner;
+    const QString script = QStringLiteral("head -c 5000000 /dev/zero > '%1'").arg(output);
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), script }, 1000),
+        QStringLiteral("操作失败或被取消（sh，退出码 1）"));
+    EXPECT_EQ(QFileInfo(output).size(), 1000);
+    // Without a limit the same tool writes everything.
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), script }), QString());
+    EXPECT_EQ(QFileInfo(output).size(), 5000000);
+}
+
+// Whatever the installer ignores or blocks, the tool starts with default handling.
+TEST(Runner, ToolStartsWithDefaultSignalHandling)
+{
+    const auto previous = signal(SIGUSR1, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    Runner runner;
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), QStringLiteral("kill -USR1 $$; exit 0") }),
+        QStringLiteral("操作失败或被取消（sh，退出码 %1）").arg(SIGUSR1));
+    EXPECT_EQ(outcome(runner, shell, { QStringLiteral("-c"), QStringLiteral("kill -USR2 $$; exit 0") }),
+        QStringLiteral("操作失败或被取消（sh，退出码 %1）").arg(SIGUSR2));
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+    signal(SIGUSR1, previous);
+}
+
+// The kernel ends the tool when the thread that started it ends, as it does when the installer
+// ends in any way: no tool outlives its installer.
+TEST(Runner, ToolEndsWhenTheThreadThatStartedItEnds)
+{
+    std::shared_ptr<ChildProcess> tool;
+    std::thread([&] {
+        tool = ChildProcess::launch(shell, { QStringLiteral("-c"), QStringLiteral("exec sleep 120") });
+    }).join();
+    const auto begun = std::chrono::steady_clock::now();
+    tool->waitUntilExit();
+    EXPECT_EQ(tool->reap(), SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
 }
 
 TEST(Runner, ToolWithMegabytesOfOutputRunsToCompletion)

@@ -1,4 +1,5 @@
 #include "base/InstallerError.h"
+#include "platform/PlatformError.h"
 #include "release/ReleaseAnswer.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             checkAccepted(acceptedRelease(answer, channel), channel);
         } catch (const InstallerError&) {
-        } catch (const nlohmann::json::exception&) {
+        } catch (const PlatformError&) {
         }
     }
     return 0;

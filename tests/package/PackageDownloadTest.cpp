@@ -2,6 +2,7 @@
 #include "base/InstallerError.h"
 #include "base/Runner.h"
 #include "release/DesktopRelease.h"
+#include "tests/support/ArchiveFiles.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/QtPrinters.h"
@@ -32,32 +33,11 @@ namespace {
 const std::string archiveRoute = "/releases/mirva-2.4.1.zip";
 constexpr qint64 absent = -1;
 
-// Bytes that differ from block to block, so that a misplaced range changes the digest.
-std::string patterned(size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t index = 0; index < size; ++index)
-        bytes[index] = char(index * 13 + index / 4099);
-    return bytes;
-}
-
-std::string contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(missing)");
-}
-
 void writeFile(const QString& path, const std::string& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
-}
-
-qint64 sizeOrAbsent(const QString& path)
-{
-    const QFileInfo file(path);
-    return file.exists() ? file.size() : absent;
 }
 
 struct Outcome {
@@ -101,12 +81,13 @@ protected:
 
     QString url() const { return service.baseURL() + QString::fromStdString(archiveRoute); }
 
-    void start(const DesktopRelease& release)
+    // Downloads from `from`, by default the archive route of the service.
+    void start(const DesktopRelease& release, const QString& from = {})
     {
-        worker = std::thread([this, release] {
+        worker = std::thread([this, release, packageURL = from.isEmpty() ? url() : from] {
             try {
                 outcome.archivePath
-                    = PackageDownload(settings, runner, display).downloadPackage(release, url(), cache.path());
+                    = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cache.path());
             } catch (const std::exception& error) {
                 outcome.error = describe(error);
             }
@@ -121,9 +102,9 @@ protected:
         return outcome;
     }
 
-    Outcome download(const DesktopRelease& release)
+    Outcome download(const DesktopRelease& release, const QString& from = {})
     {
-        start(release);
+        start(release, from);
         return finish();
     }
 
@@ -375,17 +356,124 @@ TEST_F(PackageDownloadTest, CancellationWhileTheDownloadIsCheckedKeepsThePartial
     EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
 }
 
-// A folder of the archive's name, with something in it, can be neither removed nor replaced.
-TEST_F(PackageDownloadTest, FailedPlacementReportsThePlatformErrorAndKeepsThePartialFile)
+// What an earlier run or someone else left at the two names makes way: a folder with something
+// in it, a link (whose target stays untouched), a partial file larger than the archive.
+struct LeftoverCase {
+    const char* name;
+    void (*leave)(const QString& archivePath, const QString& partialPath, const QString& outside);
+};
+
+void PrintTo(const LeftoverCase& leftover, std::ostream* stream) { *stream << leftover.name; }
+
+class Leftover : public PackageDownloadTest, public testing::WithParamInterface<LeftoverCase> { };
+
+TEST_P(Leftover, MakesWayAndTheDownloadSucceeds)
 {
     const std::string content = patterned(300 * 1024);
     const DesktopRelease release = releaseOf(content);
-    ASSERT_TRUE(QDir(cache.path()).mkpath(archivePath(release) + QStringLiteral("/inside")));
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("keep"));
+    writeFile(outside, "not the cache's");
+    GetParam().leave(archivePath(release), partialPath(release), outside);
     service.respond(archiveRoute, service.archive(content));
 
-    EXPECT_EQ(download(release).error, QString::fromLocal8Bit(strerror(EISDIR)));
-    EXPECT_EQ(contents(partialPath(release)), content);
-    EXPECT_TRUE(QFileInfo(archivePath(release)).isDir());
+    EXPECT_EQ(download(release).error, QString());
+    EXPECT_EQ(contents(archivePath(release)), content);
+    EXPECT_FALSE(QFileInfo::exists(partialPath(release)));
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
+    EXPECT_EQ(contents(outside), "not the cache's");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Leftover,
+    testing::Values(LeftoverCase { "FolderAtTheArchiveName",
+                        [](const QString& archive, const QString&, const QString&) {
+                            QDir().mkpath(archive + QStringLiteral("/inside"));
+                        } },
+        LeftoverCase { "FolderAtThePartialName",
+            [](const QString&, const QString& partial, const QString&) {
+                QDir().mkpath(partial + QStringLiteral("/inside"));
+            } },
+        LeftoverCase { "LinkAtThePartialName",
+            [](const QString&, const QString& partial, const QString& outside) { QFile::link(outside, partial); } },
+        LeftoverCase { "LinkToAFolderAtTheArchiveName",
+            [](const QString& archive, const QString&, const QString& outside) {
+                QFile::link(QFileInfo(outside).path(), archive);
+            } },
+        LeftoverCase { "PartialFileLargerThanTheArchive",
+            [](const QString&, const QString& partial, const QString&) {
+                writeFile(partial, patterned(300 * 1024 + 1));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A partial file of the full size is checked before anything is asked: a sound one is placed
+// without a request; a damaged one goes and the archive is fetched from byte 0.
+TEST_F(PackageDownloadTest, CompletePartialFileIsPlacedWithoutARequest)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    writeFile(partialPath(release), content);
+    service.respond(archiveRoute, service.archive(content));
+
+    EXPECT_EQ(download(release).error, QString());
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(contents(archivePath(release)), content);
+    EXPECT_FALSE(QFileInfo::exists(partialPath(release)));
+}
+
+TEST_F(PackageDownloadTest, CompletePartialFileThatFailsIsFetchedAgainFromTheStart)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    std::string damaged = content;
+    damaged[1000] = char(~damaged[1000]);
+    writeFile(partialPath(release), damaged);
+    service.respond(archiveRoute, service.archive(content));
+
+    EXPECT_EQ(download(release).error, QString());
+    EXPECT_EQ(rangesAsked(), std::vector<std::string> { "" });
+    EXPECT_EQ(contents(archivePath(release)), content);
+}
+
+// The service sends 10 MiB more than the release says, once with a length and once without:
+// curl is stopped at packageSize bytes both times, and the file it wrote is given back.
+TEST_F(PackageDownloadTest, ServerThatSendsMoreThanThePackageSizeIsStoppedAtIt)
+{
+    const std::string content = patterned(300 * 1024);
+    const DesktopRelease release = releaseOf(content);
+    const std::string oversize = std::string(content.size() + 10 * 1048576, 'x');
+    service.respond(archiveRoute,
+        TestReleaseService::sequence(
+            { service.archive(oversize), service.archive(oversize, { .ignoreRanges = true }) }));
+    const QString watched = partialPath(release);
+    std::atomic<qint64> largest { 0 };
+    std::atomic<bool> watching { true };
+    std::thread watcher([&] {
+        while (watching)
+            largest = std::max(largest.load(), QFileInfo(watched).size());
+    });
+
+    EXPECT_EQ(download(release).error, QStringLiteral("安装包大小校验失败"));
+    watching = false;
+    watcher.join();
+    EXPECT_LE(largest.load(), release.packageSize);
+    EXPECT_EQ(rangesAsked(), (std::vector<std::string> { "", "" }));
+    EXPECT_EQ(QDir(cache.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// curl reads "[1-2]" and "{a,b}" as lists of URLs; the installer asks for the one location.
+TEST_F(PackageDownloadTest, GlobbingCharactersInThePackageUrlMakeOneRequest)
+{
+    const std::string content = patterned(1000);
+    const DesktopRelease release = releaseOf(content);
+    const std::string route = "/cdn/[1-2]/{a,b}.zip";
+    service.respond(route, service.archive(content));
+
+    EXPECT_EQ(download(release, service.baseURL() + QString::fromStdString(route) + QStringLiteral("?v=[1-2]")).error,
+        QString());
+    const std::vector<RecordedRequest> requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, route);
+    EXPECT_EQ(requests[0].query, "v=%5B1-2%5D");
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST(Verify, MissingFileFailsWithThePlatformError)
         verify(folder.filePath(QStringLiteral("none.zip")), releaseOf(QByteArray()), runner);
         FAIL() << "a missing file must not pass";
     } catch (const PlatformError& error) {
-        EXPECT_STREQ(error.what(), strerror(ENOENT));
+        EXPECT_STREQ(error.what(), "无法读取 none.zip 的大小：文件不存在");
     }
 }
 
@@ -172,7 +172,8 @@ TEST(Verify, ReadFailurePassesThePlatformErrorThrough)
         verify(folder.path(), release, runner);
         FAIL() << "a directory must not pass";
     } catch (const PlatformError& error) {
-        EXPECT_STREQ(error.what(), strerror(EISDIR));
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+            QStringLiteral("无法读取 %1：这是一个文件夹").arg(QFileInfo(folder.path()).fileName()));
     }
     EXPECT_EQ(descriptorsOpenOn(folder.path()), 0);
 }

@@ -1,10 +1,12 @@
 #include "release/DesktopRelease.h"
+#include "platform/PlatformError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -16,7 +18,7 @@ std::string decoding(const json& record)
     try {
         decodeDesktopRelease(record);
         return "ok";
-    } catch (const json::exception& error) {
+    } catch (const PlatformError& error) {
         return error.what();
     }
 }
@@ -69,59 +71,67 @@ TEST_P(DesktopReleaseMember, FollowsTheDecodingRules)
 INSTANTIATE_TEST_SUITE_P(Rules, DesktopReleaseMember,
     testing::Values(
         // Required strings: present, not null, JSON strings.
-        MemberCase { "versionName", nullptr, "[json.exception.out_of_range.403] member 'versionName' is missing" },
-        MemberCase { "versionName", "null",
-            "[json.exception.type_error.302] member 'versionName' must be a string, but is null" },
+        MemberCase { "versionName", nullptr, "正式版本记录缺少 versionName" },
+        MemberCase { "versionName", "null", "正式版本记录的 versionName 应为字符串，实为空值" },
         MemberCase { "versionName", "\"\"", "ok" },
-        MemberCase { "productCode", "7",
-            "[json.exception.type_error.302] member 'productCode' must be a string, but is number 7" },
-        MemberCase { "packageHash", "[]",
-            "[json.exception.type_error.302] member 'packageHash' must be a string, but is array" },
+        MemberCase { "productCode", "7", "正式版本记录的 productCode 应为字符串，实为数字 7" },
+        MemberCase { "packageHash", "[]", "正式版本记录的 packageHash 应为字符串，实为数组" },
         // 64-bit signed integers, exact: no fraction or exponent, nothing beyond the range.
         MemberCase { "buildNumber", "9223372036854775808",
-            "[json.exception.type_error.302] member 'buildNumber' must be an integer that fits 64 signed bits, "
-            "but is number 9223372036854775808" },
+            "正式版本记录的 buildNumber 应为64 位有符号整数，实为数字 9223372036854775808" },
         MemberCase { "buildNumber", "-9223372036854775809",
-            "[json.exception.type_error.302] member 'buildNumber' must be an integer that fits 64 signed bits, "
-            "but is number -9.223372036854776e+18" },
-        MemberCase { "buildNumber", "7.5",
-            "[json.exception.type_error.302] member 'buildNumber' must be an integer that fits 64 signed bits, "
-            "but is number 7.5" },
-        MemberCase { "packageSize", "1e3",
-            "[json.exception.type_error.302] member 'packageSize' must be an integer that fits 64 signed bits, "
-            "but is number 1000.0" },
-        MemberCase { "packageSize", "\"100\"",
-            "[json.exception.type_error.302] member 'packageSize' must be an integer that fits 64 signed bits, "
-            "but is string" },
-        MemberCase { "packageSize", nullptr, "[json.exception.out_of_range.403] member 'packageSize' is missing" },
+            "正式版本记录的 buildNumber 应为64 位有符号整数，实为数字 -9.223372036854776e+18" },
+        MemberCase { "buildNumber", "7.5", "正式版本记录的 buildNumber 应为64 位有符号整数，实为数字 7.5" },
+        MemberCase { "packageSize", "1e3", "ok" },
+        MemberCase { "packageSize", "\"100\"", "正式版本记录的 packageSize 应为64 位有符号整数，实为字符串" },
+        MemberCase { "packageSize", nullptr, "正式版本记录缺少 packageSize" },
         // Optional URLs: absent or null is no URL; present must be a non-empty URL QUrl accepts strictly.
         MemberCase { "packageUrl", nullptr, "ok" }, MemberCase { "packageUrl", "null", "ok" },
         MemberCase { "packageUrl", "\"MIRVA.zip\"", "ok" },
         MemberCase { "downloadUrl", "\"http://cdn.invalid/MIRVA.dmg\"", "ok" },
+        MemberCase { "packageUrl", "\"\"", "正式版本记录的 packageUrl 应为有效的网址，实为字符串" },
         MemberCase {
-            "packageUrl", "\"\"", "[json.exception.type_error.302] member 'packageUrl' must be a URL, but is string" },
-        MemberCase { "packageUrl", "\"https://cdn.invalid/a b.zip\"",
-            "[json.exception.type_error.302] member 'packageUrl' must be a URL, but is string" },
-        MemberCase { "downloadUrl", "\"https://[::1/a.zip\"",
-            "[json.exception.type_error.302] member 'downloadUrl' must be a URL, but is string" },
-        MemberCase { "downloadUrl", "5",
-            "[json.exception.type_error.302] member 'downloadUrl' must be a URL string, but is number 5" }));
+            "packageUrl", "\"https://cdn.invalid/a b.zip\"", "正式版本记录的 packageUrl 应为有效的网址，实为字符串" },
+        MemberCase { "downloadUrl", "\"https://[::1/a.zip\"", "正式版本记录的 downloadUrl 应为有效的网址，实为字符串" },
+        MemberCase { "downloadUrl", "5", "正式版本记录的 downloadUrl 应为网址字符串，实为数字 5" }));
 
 TEST(DesktopRelease, RecordThatIsNotAnObjectIsADecoderError)
 {
-    EXPECT_EQ(
-        decoding(json::array()), "[json.exception.type_error.302] a release record must be an object, but is array");
-    EXPECT_EQ(decoding("mirva"), "[json.exception.type_error.302] a release record must be an object, but is string");
+    EXPECT_EQ(decoding(json::array()), "正式版本记录应为对象，实为数组");
+    EXPECT_EQ(decoding("mirva"), "正式版本记录应为对象，实为字符串");
 }
 
-TEST(DesktopRelease, IntegersAreExact)
+struct NumberCase {
+    const char* text; // JSON number as the service wrote it
+    std::optional<qint64> value; // none: refused
+};
+
+void PrintTo(const NumberCase& test, std::ostream* stream) { *stream << test.text; }
+
+class DesktopReleaseNumber : public testing::TestWithParam<NumberCase> { };
+
+// Whole numbers however written, exact to the last digit; fractions and values beyond 64 signed
+// bits are refused.
+TEST_P(DesktopReleaseNumber, DecodesWholeNumbersOnly)
 {
-    const auto buildNumberOf = [](const char* text) {
-        return decodeDesktopRelease(with(releaseRecord("1.0", 1), "buildNumber", json::parse(text))).buildNumber;
-    };
-    EXPECT_EQ(buildNumberOf("9223372036854775807"), std::numeric_limits<qint64>::max());
-    EXPECT_EQ(buildNumberOf("-9223372036854775808"), std::numeric_limits<qint64>::min());
-    EXPECT_EQ(buildNumberOf("9007199254740993"), 9007199254740993); // not representable as a double
+    const json record = with(releaseRecord("1.0", 1), "packageSize", json::parse(GetParam().text));
+    if (!GetParam().value) {
+        EXPECT_THROW(decodeDesktopRelease(record), PlatformError);
+        return;
+    }
+    EXPECT_EQ(decodeDesktopRelease(record).packageSize, *GetParam().value);
+    EXPECT_EQ(decodeDesktopRelease(with(record, "buildNumber", record["packageSize"])).buildNumber, *GetParam().value);
 }
+
+INSTANTIATE_TEST_SUITE_P(Numbers, DesktopReleaseNumber,
+    testing::Values(NumberCase { "70000", 70000 }, NumberCase { "70000.0", 70000 }, NumberCase { "1e3", 1000 },
+        NumberCase { "7E4", 70000 }, NumberCase { "-0.0", 0 }, NumberCase { "-12.0", -12 },
+        NumberCase { "9223372036854775807", std::numeric_limits<qint64>::max() },
+        NumberCase { "-9223372036854775808", std::numeric_limits<qint64>::min() },
+        NumberCase { "9007199254740993", 9007199254740993 }, // not representable as a double
+        NumberCase { "9.2233720368547748e18", 9223372036854774784 }, // the largest double below 2^63
+        NumberCase { "70000.5", std::nullopt }, NumberCase { "1e-3", std::nullopt },
+        NumberCase { "9223372036854775808", std::nullopt }, NumberCase { "9.3e18", std::nullopt },
+        NumberCase { "-9223372036854775809", std::nullopt }));
 
 } // namespace

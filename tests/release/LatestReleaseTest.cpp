@@ -161,11 +161,10 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
                     TestReleaseService::body(
                         releaseAnswer({ releaseRecord("9", 9), with(releaseRecord("8", 8), "versionName", absent) })));
             },
-            QStringLiteral("[json.exception.out_of_range.403] member 'versionName' is missing") },
+            QStringLiteral("正式版本记录缺少 versionName") },
         ServiceCase { "EmptyBody",
             [](TestReleaseService& service) { service.respond(releasesPath, TestReleaseService::body("")); },
-            QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
-                           "while parsing value - unexpected end of input; expected '[', '{', or a literal") },
+            QStringLiteral("正式版本服务的回答是空的") },
         // curl limits the size itself only when the server announces it; a chunked answer is
         // limited when it is read.
         ServiceCase { "AnnouncedLengthOverOneMebibyte",
@@ -178,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
                 service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte + 1)));
             },
             QStringLiteral("正式版本记录读取失败") },
+        // Without a length curl would write on until the disk is full; it is stopped one byte past
+        // the limit, which shows that the answer was too large.
+        ServiceCase { "EndlessWithoutALength",
+            [](TestReleaseService& service) {
+                service.respond(releasesPath, TestReleaseService::endless(std::string(65536, ' ')));
+            },
+            QStringLiteral("正式版本记录读取失败") },
         ServiceCase { "ChunkedExactlyOneMebibyte",
             [](TestReleaseService& service) {
                 service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte)));
@@ -188,9 +194,43 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
 TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
 {
     settings.curlPath = QStringLiteral("/bin/true");
-    QFile missing(QStringLiteral("/nonexistent/release.json"));
-    ASSERT_FALSE(missing.open(QIODevice::ReadOnly));
-    EXPECT_EQ(outcome(), missing.errorString()); // in the application's language
+    const QRegularExpression description(QRegularExpression::anchoredPattern(
+        QStringLiteral("无法打开 release-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.json：文件不存在")));
+    EXPECT_TRUE(description.match(outcome()).hasMatch()) << outcome().toStdString();
+}
+
+// Answer files of queries that were killed or quit are removed by the next query; entries of
+// other names stay.
+TEST_F(LatestRelease, RemovesAnswerFilesThatEarlierQueriesLeft)
+{
+    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    const QStringList left { QStringLiteral("release-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.json"),
+        QStringLiteral("release-00000000-0000-0000-0000-000000000000.json") };
+    const QStringList others { QStringLiteral("release-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.json"),
+        QStringLiteral("release-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.json.zip"), QStringLiteral("release-1.json"),
+        QStringLiteral("notes.txt") };
+    for (const QString& name : left + others)
+        QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
+    QDir(folder.path()).mkpath(QStringLiteral("release-11111111-2222-3333-4444-555555555555.json/inside"));
+
+    EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
+    QStringList expected = others;
+    QStringList remaining = leftovers();
+    expected.sort();
+    remaining.sort();
+    EXPECT_EQ(remaining, expected);
+    for (const QString& name : others)
+        QFile::remove(folder.filePath(name));
+}
+
+// curl reads "[1-2]" in a URL as a list of URLs; the lookup asks for the one address.
+TEST_F(LatestRelease, GlobbingCharactersInTheAddressMakeOneRequest)
+{
+    settings.releaseServiceBaseURL = service.baseURL() + QStringLiteral("/[1-2]{a,b}");
+    service.respond(
+        "/[1-2]{a,b}" + releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
+    EXPECT_EQ(service.requests().size(), 1u);
 }
 
 TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)

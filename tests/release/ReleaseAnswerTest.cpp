@@ -54,7 +54,11 @@ std::vector<AnswerCase> codes()
         { "Code0String", json { { "code", "0" }, { "data", { valid } } }.dump(), "accepted v" },
         { "Code500", json { { "code", 500 }, { "data", { valid } } }.dump(), readFailed },
         { "CodeStringIsNotTrimmed", json { { "code", " 200" }, { "data", { valid } } }.dump(), readFailed },
-        { "CodeFractionIsNot200", json { { "code", 200.0 }, { "data", { valid } } }.dump(), readFailed },
+        { "Code200WrittenAsFloat", R"({"code":200.0,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "Code200WithExponent", R"({"code":2e2,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "Code0Negative", R"({"code":-0.0,"data":[)" + valid.dump() + "]}", "accepted v" },
+        { "CodeFraction", R"({"code":200.5,"data":[)" + valid.dump() + "]}", readFailed },
+        { "CodeBeyond64Bits", R"({"code":18446744073709551816,"data":[)" + valid.dump() + "]}", readFailed },
         { "CodeNull", json { { "code", nullptr }, { "data", { valid } } }.dump(), readFailed },
         { "CodeArray", json { { "code", { 200 } }, { "data", { valid } } }.dump(), readFailed },
         // Deeper than the stack would allow to write out again.
@@ -73,33 +77,24 @@ std::vector<AnswerCase> documents()
         { "DataBoolean", R"({"code":200,"data":true})", readFailed },
         { "DataNull", R"({"code":200,"data":null})", readFailed },
         { "DataObject", R"({"code":200,"data":{}})",
-            "[json.exception.type_error.302] member 'data' must be an array of release records, but is object" },
+            QStringLiteral("正式版本服务的回答中 data 应为正式版本记录的数组，实为对象") },
         { "TopLevelArray", json::array({ valid }).dump(), readFailed },
-        { "Empty", "",
-            "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
-            "unexpected end of input; expected '[', '{', or a literal" },
-        { "NotJson", "<html>busy</html>",
-            "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
-            "invalid literal; last read: '<'" },
-        { "BareString", " \"ok\"",
-            "[json.exception.parse_error.101] parse error at byte 2: the top level must be an object or an array, not "
-            "a "
-            "string" },
-        { "BareNumber", "200",
-            "[json.exception.parse_error.101] parse error at byte 1: the top level must be an object or an array, not "
-            "a "
-            "number" },
-        { "RecordNotAnObject", releaseAnswer({ valid, "v2" }),
-            "[json.exception.type_error.302] a release record must be an object, but is string" },
+        { "Empty", "", QStringLiteral("正式版本服务的回答是空的") },
+        { "OnlyBlanks", " \r\n", QStringLiteral("正式版本服务的回答是空的") },
+        { "NotJson", "<html>busy</html>", QStringLiteral("正式版本服务的回答不是有效的 JSON（第 1 个字节处出错）") },
+        { "CutShort", R"({"code":200,"da)", QStringLiteral("正式版本服务的回答不是有效的 JSON（第 16 个字节处出错）") },
+        { "NumberBeyondADouble", R"({"code":200,"data":[{"packageSize":1e400}]})",
+            QStringLiteral("正式版本服务的回答中有超出范围的数字") },
+        { "BareString", " \"ok\"", QStringLiteral("正式版本服务的回答应为对象或数组，实为字符串") },
+        { "BareNumber", "200", QStringLiteral("正式版本服务的回答应为对象或数组，实为数字 200") },
+        { "RecordNotAnObject", releaseAnswer({ valid, "v2" }), QStringLiteral("正式版本记录应为对象，实为字符串") },
         // One bad record fails the whole answer, even after a complete one.
         { "RecordWithoutVersionName", releaseAnswer({ valid, with(releaseRecord("v2", 2), "versionName", absent) }),
-            "[json.exception.out_of_range.403] member 'versionName' is missing" },
+            QStringLiteral("正式版本记录缺少 versionName") },
         { "BuildNumberWithFraction", releaseAnswer({ with(valid, "buildNumber", 9.5) }),
-            "[json.exception.type_error.302] member 'buildNumber' must be an integer that fits 64 signed bits, but is "
-            "number 9.5" },
+            QStringLiteral("正式版本记录的 buildNumber 应为64 位有符号整数，实为数字 9.5") },
         { "BuildNumberTooLarge", releaseAnswer({ with(valid, "buildNumber", 9223372036854775808u) }),
-            "[json.exception.type_error.302] member 'buildNumber' must be an integer that fits 64 signed bits, but is "
-            "number 9223372036854775808" },
+            QStringLiteral("正式版本记录的 buildNumber 应为64 位有符号整数，实为数字 9223372036854775808") },
     };
 }
 

@@ -8,6 +8,8 @@ struct SeenAlert {
     QString message;
     QString informative;
     QStringList buttons;
+    QString defaultButton; // the button that Return presses
+    QStringList textFormats; // "plain" or "rich" for each text label, in the alert's order
 };
 
 // Main thread. Once the next modal alert is open, records it in `seen` and clicks its button

@@ -101,6 +101,14 @@ TestReleaseService::Handler TestReleaseService::stalled(std::string prefix)
     };
 }
 
+TestReleaseService::Handler TestReleaseService::endless(std::string piece)
+{
+    return [piece = std::move(piece)](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json",
+            [piece](size_t, httplib::DataSink& sink) { return sink.write(piece.data(), piece.size()); });
+    };
+}
+
 TestReleaseService::Handler TestReleaseService::redirect(std::string location, int status)
 {
     return [location = std::move(location), status](

@@ -60,6 +60,10 @@ public:
     // waits for the rest until it gives up or is ended.
     static Handler stalled(std::string prefix = {});
 
+    // Answers 200 with `piece` over and over, chunked and without a length, until the client
+    // stops reading.
+    static Handler endless(std::string piece);
+
     // Answers with a redirect to `location`.
     static Handler redirect(std::string location, int status = 302);
 

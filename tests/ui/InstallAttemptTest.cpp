@@ -106,6 +106,18 @@ TEST_F(InstallAttemptTest, ClickLooksUpDownloadsWithProgressAndPlacesTheArchive)
     EXPECT_EQ(placed.readAll().toStdString(), archive);
 }
 
+// The final block stops the progress poll: a second after the attempt has ended, the detail
+// still reads curl's failure, not "0.0 / 2.0 MB".
+TEST_F(InstallAttemptTest, FailedDownloadKeepsItsMessageAfterTheAttemptEnds)
+{
+    service.respond(archivePath, service.archive(archive, { .errorStatus = 404 }));
+    attempt();
+    EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（curl，退出码 22）"));
+    processEventsFor(1000);
+    EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
+    EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（curl，退出码 22）"));
+}
+
 TEST_F(InstallAttemptTest, RetryReusesTheArchiveThatTheFailedAttemptPlaced)
 {
     service.respond(archivePath, service.archive(archive));

@@ -164,7 +164,9 @@ TEST_F(Window, AcceptedClickLocksTheControlsAndFailedAttemptGivesThemBack)
     EXPECT_EQ(text("steps"), QStringLiteral("● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成"));
     EXPECT_EQ(text("heading"), QStringLiteral("正在准备 MIRVA"));
     EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
-    EXPECT_TRUE(text("detail").contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << text("detail").toStdString();
+    EXPECT_EQ(text("detail"),
+        QStringLiteral("无法创建文件夹 %1/com.velloa.MIRVAInstaller：路径中有一项不是文件夹")
+            .arg(home.filePath(QStringLiteral("cache"))));
     EXPECT_EQ(button()->text(), QStringLiteral("重试安装"));
     EXPECT_TRUE(button()->isEnabled());
     EXPECT_TRUE(browse()->isEnabled());
@@ -172,6 +174,33 @@ TEST_F(Window, AcceptedClickLocksTheControlsAndFailedAttemptGivesThemBack)
     EXPECT_FALSE(delegate.isInstalling());
     EXPECT_FALSE(progress()->isAnimating());
     EXPECT_TRUE(progress()->isIndeterminate());
+}
+
+// Texts from outside (a version name, an error that quotes the answer) are shown as they are: no
+// picture, no heading, and no label grows to make room for markup.
+TEST_F(Window, ShowsMarkupAsLiteralTextWithoutChangingTheLayout)
+{
+    const QStringList labels { QStringLiteral("heading"), QStringLiteral("steps"), QStringLiteral("status"),
+        QStringLiteral("detail") };
+    QList<QRect> before;
+    for (const QString& name : labels)
+        before << control<QLabel>(name.toLatin1().constData())->geometry();
+
+    const QString title = QStringLiteral("正在下载 MIRVA <img src=\"logo.png\" width=60000 height=60000>");
+    const QString detail = QStringLiteral("<h1>大</h1><table><tr><td>x</td></tr></table>");
+    delegate.show(title, detail);
+    processEventsFor(50);
+
+    EXPECT_EQ(text("status"), title);
+    EXPECT_EQ(text("detail"), detail);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QLabel* label = control<QLabel>(labels[i].toLatin1().constData());
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << labels[i].toStdString();
+        // A longer line may widen its label within the column, but no label moves or grows taller.
+        EXPECT_EQ(label->y(), before[i].y()) << labels[i].toStdString();
+        EXPECT_EQ(label->height(), before[i].height()) << labels[i].toStdString();
+        EXPECT_LE(label->width(), 640) << labels[i].toStdString();
+    }
 }
 
 TEST_F(Window, ClickWhileBusyDoesNothing)

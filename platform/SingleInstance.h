@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// At most one installer per user: the first to start holds a lock in its cache folder and
+// listens on a Unix socket beside it; a later one only knocks on that socket, so that the
+// first brings its window to the front, and then ends. Two installers would otherwise run two
+// curls on the same partial file.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // Main thread. Takes the lock in `folder` (an existing folder). When it is free, this
+    // process is the one that runs, and `onKnock` is called on the main thread whenever a later
+    // launch knocks. Otherwise knocks on the running one's socket, waiting briefly for it to
+    // listen.
+    SingleInstance(const QString& folder, std::function<void()> onKnock);
+    ~SingleInstance() override;
+
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Whether another installer already runs, so that this one must end.
+    bool anotherRuns() const { return lock < 0; }
+
+private:
+    void listen(const QString& socketPath);
+    static void knock(const QString& socketPath);
+    void answerKnocks();
+
+    std::function<void()> onKnock;
+    int lock = -1;
+    int listener = -1;
+    QSocketNotifier* notifier = nullptr;
+};
