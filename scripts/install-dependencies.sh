@@ -9,6 +9,7 @@ packages="
   libssl-dev openssl nlohmann-json3-dev libplist-dev libplist++-dev
   libcpp-httplib-dev libgtest-dev curl zip unzip time
   xvfb xauth fonts-noto-cjk
+  xdotool imagemagick procps file desktop-file-utils libx11-dev
 "
 
 missing=""
