@@ -2,7 +2,7 @@
 # Builds the Debian package of this build tree, unpacks it and checks that it holds a complete
 # installation: the program, the four tools, the resources, an empty trust store apart from the
 # configured publisher keys (never the demo's key), a valid desktop entry with its icon, and a
-# declared dependency for every shared library that the program and its tools load.
+# declared dependency for every shared library that the program and its tools link.
 # Usage: check-package.sh BUILD_DIR WORK_DIR [PUBLISHER_KEY_NAME]...
 set -eu
 build=$1
@@ -47,14 +47,26 @@ for size in 48x48 128x128 256x256; do
   [ -s "$root/usr/share/icons/hicolor/$size/apps/$icon.png" ] || fail "no $size icon named $icon"
 done
 
-# Every library the binaries load comes from a package that the control file depends on.
+# The Debian package that owns LIBRARY, found under any of its names on a merged /usr.
+package_owning() {
+  real=$(readlink -f "$1")
+  for candidate in "$1" "$real" "${real#/usr}" "/usr$1"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] && echo "$owner" && return
+  done
+  return 1
+}
+
+# Every library that the binaries link directly comes from a package the control file depends on.
 depends=$(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for binary in "$root/usr/bin/mirva-installer" "$root"/usr/lib/mirva-installer/*; do
   file -b "$binary" | grep -q '^ELF' || continue
-  for library in $(ldd "$binary" | awk '$3 ~ /^\// { print $3 }'); do
-    owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-      fail "$library (needed by ${binary#"$root"}) belongs to no package"
-    echo "$depends" | grep -qx "$owner" || fail "package $owner (${library##*/}) is not a declared dependency"
+  for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    library=$(ldd "$binary" | awk -v name="$needed" '{ path = $2 == "=>" ? $3 : $1; soname = $2 == "=>" ? $1 : path
+      sub(/.*\//, "", soname) } soname == name && path ~ /^\// { print path }')
+    [ -n "$library" ] || fail "${binary#"$root"} needs $needed, which is not on this machine"
+    owner=$(package_owning "$library") || fail "$library (needed by ${binary#"$root"}) belongs to no package"
+    echo "$depends" | grep -qx "$owner" || fail "package $owner ($needed) is not a declared dependency"
   done
 done
 echo "package $package is complete"
