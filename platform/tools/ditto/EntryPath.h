@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The path an archive entry may be written to inside the destination folder: `name` without
+// "." components, repeated or trailing slashes; "" when `name` is the folder itself ("./");
+// nothing when it is empty, absolute, holds a ".." component or is too long.
+std::optional<std::string> entryPath(std::string_view name);
+
+// Whether `path` (from entryPath, relative to the current folder) can be written without going
+// through a symbolic link: every folder on the way is a real folder or missing, and the path
+// itself is missing or, when `folder` is set, already a real folder.
+bool isWritableWithoutLinks(const std::string& path, bool folder);
