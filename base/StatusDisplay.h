@@ -23,6 +23,16 @@ public:
     // Synchronous: the poll stops and the bar shows 100.
     virtual void downloadFinished() = 0;
 
+    // Synchronous: looks for a running copy of the application; when one runs, shows the
+    // running-copy alert and waits until the user has dismissed it. True when no copy runs.
+    virtual bool checkRunningCopy() = 0;
+
+    // Synchronous: the installation stage has begun; from now on quitting is refused.
+    virtual void beginInstalling() = 0;
+
+    // Synchronous: the completion block, which records the application installed at `app`.
+    virtual void complete(const QString& app) = 0;
+
     // Asynchronous: the final block of the attempt, which gives the controls back.
     virtual void finish() = 0;
 };

@@ -5,8 +5,11 @@
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
 #include "base/Texts.h"
+#include "install/AppInstallation.h"
+#include "install/AppStaging.h"
 #include "package/PackageDownload.h"
 #include "platform/CachesFolder.h"
+#include "platform/FileSystem.h"
 #include "release/LatestRelease.h"
 
 #include <filesystem>
@@ -20,27 +23,37 @@ Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
 
 void Worker::installLatest(const QString& destination)
 {
+    std::optional<StagedApp> staged;
     try {
-        runStages(destination);
+        runStages(destination, staged);
     } catch (const std::exception& error) {
+        if (staged)
+            removeStagingFolder(staged->stagingFolder);
         display.show(Texts::notCompleted, describe(error));
     }
     display.finish();
 }
 
-void Worker::runStages(const QString& destination)
+// `staged` holds the checked application once its stage has returned, so that the failure end can
+// remove its staging folder.
+void Worker::runStages(const QString& destination, std::optional<StagedApp>& staged)
 {
-    Q_UNUSED(destination);
     const QString cacheFolder = prepareCacheFolder();
     const DesktopRelease release = latest(cacheFolder, settings, runner);
     const std::optional<QString> packageURL = release.archiveURL();
     if (!packageURL)
         throw InstallerError(QStringLiteral("Missing package URL"));
     display.phase(1);
-    PackageDownload(settings, runner, display).downloadPackage(release, *packageURL, cacheFolder);
-    // Unpacking and installing the archive are not part of this build yet; the attempt ends here
-    // as a failure rather than pretending to install.
-    throw InstallerError(QStringLiteral("安装器缺少安装组件，请重新下载"));
+    const QString archive
+        = PackageDownload(settings, runner, display).downloadPackage(release, *packageURL, cacheFolder);
+    staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
+    const QString installed = AppInstallation(settings, runner, display).installApp(release, *staged, destination);
+    display.complete(installed);
+    display.phase(3);
+    removeFile(archive);
+    display.show(QStringLiteral("安装完成"),
+        QStringLiteral("MIRVA ") + release.versionName + QStringLiteral(" 已安装到所选位置"));
+    removeStagingFolder(staged->stagingFolder);
 }
 
 // The folder named after the installer inside the user's cache folder, created when missing.

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "install/StagedApp.h"
+
 #include <QString>
+
+#include <optional>
 
 class StatusDisplay;
 class Runner;
@@ -17,7 +21,7 @@ public:
     void installLatest(const QString& destination);
 
 private:
-    void runStages(const QString& destination);
+    void runStages(const QString& destination, std::optional<StagedApp>& staged);
     QString prepareCacheFolder() const;
 
     const Settings& settings;

@@ -3,7 +3,9 @@
 #include "installer/Destination.h"
 #include "package/DownloadProgress.h"
 #include "platform/MainThread.h"
+#include "platform/OpenApplication.h"
 #include "platform/Resources.h"
+#include "platform/RunningApplications.h"
 #include "ui/Alert.h"
 #include "ui/FolderChooser.h"
 #include "ui/InstallerWindow.h"
@@ -87,7 +89,8 @@ void InstallerDelegate::applicationDidFinishLaunching()
 void InstallerDelegate::start()
 {
     if (completed) {
-        // Opening the installed application comes with the installation stage.
+        if (installedApp)
+            openApplication(*installedApp);
         QApplication::quit();
         return;
     }
@@ -191,6 +194,32 @@ void InstallerDelegate::downloadFinished()
         if (timer)
             timer->stop();
         progress->setDoubleValue(100);
+    });
+}
+
+bool InstallerDelegate::checkRunningCopy()
+{
+    bool noCopyRuns = true;
+    runOnMainThread([this, &noCopyRuns] {
+        if (runningApplicationCount(settings.agentBundleIdentifier) == 0)
+            return;
+        runAlert(window.get(), QStringLiteral("请先退出 MIRVA 再安装"),
+            QStringLiteral("请保存工作并退出 MIRVA，然后重新点击安装。已下载的安装包会保留。"), {});
+        noCopyRuns = false;
+    });
+    return noCopyRuns;
+}
+
+void InstallerDelegate::beginInstalling()
+{
+    runOnMainThread([this] { installing = true; });
+}
+
+void InstallerDelegate::complete(const QString& app)
+{
+    runOnMainThread([this, app] {
+        installedApp = app;
+        completed = true;
     });
 }
 

@@ -44,11 +44,16 @@ public:
     void show(const QString& title, const QString& detail) override;
     void downloadStarted(const QString& partialPath, qint64 totalBytes) override;
     void downloadFinished() override;
+    bool checkRunningCopy() override;
+    void beginInstalling() override;
+    void complete(const QString& app) override;
     void finish() override;
 
     // Read by tests and by the process entry.
     bool isBusy() const { return busy; }
     bool isInstalling() const { return installing; }
+    bool isCompleted() const { return completed; }
+    const std::optional<QString>& installedApplication() const { return installedApp; }
     const QString& destinationFolder() const { return destination; }
     InstallerWindow* installerWindow() const { return window.get(); }
 

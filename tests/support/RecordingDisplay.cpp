@@ -33,6 +33,27 @@ void RecordingDisplay::downloadFinished()
         display->downloadFinished();
 }
 
+bool RecordingDisplay::checkRunningCopy()
+{
+    const bool noCopyRuns = display ? display->checkRunningCopy() : true;
+    record(QStringLiteral("checkRunningCopy %1").arg(noCopyRuns ? "none" : "running"));
+    return noCopyRuns;
+}
+
+void RecordingDisplay::beginInstalling()
+{
+    record(QStringLiteral("beginInstalling"));
+    if (display)
+        display->beginInstalling();
+}
+
+void RecordingDisplay::complete(const QString& app)
+{
+    record(QStringLiteral("complete %1").arg(app));
+    if (display)
+        display->complete(app);
+}
+
 void RecordingDisplay::finish()
 {
     record(QStringLiteral("finish"));

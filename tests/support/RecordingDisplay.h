@@ -11,6 +11,7 @@
 // what was asked and what the window made of it. Callable from any thread.
 class RecordingDisplay : public StatusDisplay {
 public:
+    // Without a display behind it, the running-copy check answers that no copy runs.
     RecordingDisplay() = default;
     explicit RecordingDisplay(StatusDisplay& display);
 
@@ -18,6 +19,9 @@ public:
     void show(const QString& title, const QString& detail) override;
     void downloadStarted(const QString& partialPath, qint64 totalBytes) override;
     void downloadFinished() override;
+    bool checkRunningCopy() override;
+    void beginInstalling() override;
+    void complete(const QString& app) override;
     void finish() override;
 
     // The reports so far, in the order they were made.

@@ -1,0 +1,108 @@
+#include "install/AppStaging.h"
+
+#include "base/InstallerError.h"
+#include "base/Runner.h"
+#include "base/Settings.h"
+#include "base/StatusDisplay.h"
+#include "install/BundleVersion.h"
+#include "platform/Bundle.h"
+#include "platform/PlatformError.h"
+#include "release/DesktopRelease.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString mismatch = QStringLiteral("安装包应用标识或版本不匹配");
+
+std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A folder named by a fresh random UUID in upper case, so that no two attempts share one.
+QString newStagingFolder(const QString& cacheFolder)
+{
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = cacheFolder + QLatin1Char('/') + name;
+    std::error_code error;
+    std::filesystem::create_directories(nativePath(folder), error);
+    if (error)
+        throw PlatformError::fromErrno(error.value());
+    return folder;
+}
+
+} // namespace
+
+AppStaging::AppStaging(const Settings& settings, Runner& runner, StatusDisplay& display)
+    : settings(settings)
+    , runner(runner)
+    , display(display)
+{
+}
+
+StagedApp AppStaging::stageApp(const DesktopRelease& release, const QString& archivePath, const QString& cacheFolder)
+{
+    display.show(QStringLiteral("正在验证 Apple 安装签名"), QStringLiteral("安装版本 ") + release.versionName);
+    const QString stagingFolder = newStagingFolder(cacheFolder);
+    try {
+        return unpackAndCheck(release, archivePath, stagingFolder);
+    } catch (...) {
+        removeStagingFolder(stagingFolder);
+        throw;
+    }
+}
+
+StagedApp AppStaging::unpackAndCheck(
+    const DesktopRelease& release, const QString& archivePath, const QString& stagingFolder)
+{
+    runner.run(settings.dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), archivePath, stagingFolder });
+    const QString app = selectApp(stagingFolder);
+    checkIdentity(app, release);
+    checkSignature(app);
+    checkRunningCopy();
+    return StagedApp { stagingFolder, app };
+}
+
+// The one top-level entry whose extension is exactly "app"; folders below are not searched.
+QString AppStaging::selectApp(const QString& stagingFolder)
+{
+    QStringList apps;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(nativePath(stagingFolder), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
+        if (QFileInfo(name).suffix() == QLatin1String("app"))
+            apps << stagingFolder + QLatin1Char('/') + name;
+    }
+    if (error)
+        throw PlatformError::fromErrno(error.value());
+    if (apps.size() != 1)
+        throw InstallerError(mismatch);
+    return apps.front();
+}
+
+// Case-sensitive and without version arithmetic: 1.2 and 1.2.0 differ.
+void AppStaging::checkIdentity(const QString& app, const DesktopRelease& release) const
+{
+    const std::optional<Bundle> bundle = Bundle::open(app);
+    if (!bundle || bundle->bundleIdentifier() != settings.agentBundleIdentifier
+        || bundleShortVersion(app) != release.versionName)
+        throw InstallerError(mismatch);
+}
+
+void AppStaging::checkSignature(const QString& app)
+{
+    runner.run(settings.codesignPath,
+        { QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), app });
+    runner.run(
+        settings.spctlPath, { QStringLiteral("--assess"), QStringLiteral("--type"), QStringLiteral("execute"), app });
+}
+
+void AppStaging::checkRunningCopy()
+{
+    if (!display.checkRunningCopy())
+        throw InstallerError(QStringLiteral("等待退出 MIRVA 后重试"));
+}
