@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs the demo without a person, on its own virtual X display: installs demo MIRVA 1.0.0 into
 # a folder under OUTPUT_DIR through the real installer window, driven by the keyboard, with a
 # screenshot of each phase; starts the installed MIRVA with "完成并启动" and checks that its
@@ -39,15 +39,16 @@ clean_up() {
 trap clean_up EXIT
 trap 'exit 1' INT TERM
 
-# Runs the test command CONDITION every 20 ms until it succeeds or WHAT has taken too long.
+# Runs the test command CONDITION every few milliseconds until it succeeds or WHAT has taken too
+# long. The tools whose phases are pictured may run for a fraction of a second only.
 wait_until() {
   what=$1
   shift
-  deadline=$(($(date +%s) + step_timeout))
+  deadline=$((SECONDS + step_timeout))
   until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $what"
-    [ -z "$installer" ] || ! installer_ended || fail "the installer ended while waiting for $what"
-    sleep 0.02
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    [ -z "$installer" ] || ! installer_ended || "$@" || fail "the installer ended while waiting for $what"
+    sleep 0.005
   done
 }
 
@@ -62,10 +63,20 @@ window_named() {
   [ -n "$window" ]
 }
 
-# The child of the installer whose command line matches PATTERN.
+# The installer's child process named NAME whose command line holds TEXT, if any, into $child.
+# Read from /proc with the shell's own commands, so that one look takes well under a millisecond.
 child_running() {
-  child=$(pgrep -P "$installer" -f "$1" | head -n 1)
-  [ -n "$child" ]
+  for children in /proc/"$installer"/task/*/children; do
+    read -r kids <"$children" || true
+    for kid in $kids; do
+      read -r name <"/proc/$kid/comm" 2>/dev/null || continue
+      [ "$name" = "$1" ] || continue
+      [ -z "${2:-}" ] || tr '\0' ' ' <"/proc/$kid/cmdline" | grep -q -- "$2" || continue
+      child=$kid
+      return 0
+    done
+  done
+  return 1
 }
 
 partial_download_over() {
@@ -116,11 +127,11 @@ install_through_window() {
   xdotool type --delay 10 "$destination"
   xdotool key Return
 
-  wait_until "the release query" child_running /upgrade/releases
+  wait_until "the release query" child_running curl /upgrade/releases
   screenshot_while_held "$shots/1-checking.png"
-  wait_until "the download" child_running /archives/
+  wait_until "the download" child_running curl /archives/
   wait_until "the first megabytes of the archive" partial_download_over 3072
-  child_running /archives/ || fail "the download ended before its picture was taken"
+  child_running curl /archives/ || fail "the download ended before its picture was taken"
   screenshot_while_held "$shots/2-downloading.png"
   wait_until "the installation command" child_running osascript
   screenshot_while_held "$shots/3-installing.png"
