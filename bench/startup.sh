@@ -2,20 +2,23 @@
 # Compares the installer's start-up with a bare Qt window built with the same flags: the time from
 # exec until the window is mapped on Xvfb, over several launches of each, taken in turns after one
 # unmeasured launch of each. Target: the installer's median at most 1.2 x the bare window's.
-# Usage: bench/startup.sh [LAUNCHES] (default 15). Builds an optimised tree in build-bench/ first.
+# Usage: bench/startup.sh [LAUNCHES [BUILD_DIR]] (default 15 launches in build-bench/, configured
+# as an optimised tree when it is new). Both programs come from that one tree.
 set -eu
 cd "$(dirname "$0")/.."
 
 launches=${1:-15}
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j 2 --target mirva-installer bare-window-benchmark map-timer >/dev/null
+build=${2:-build-bench}
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target mirva-installer bare-window-benchmark map-timer >/dev/null
 
 if [ -z "${MIRVA_STARTUP_DISPLAY_READY:-}" ]; then
   export MIRVA_STARTUP_DISPLAY_READY=1
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
-bin=$PWD/build-bench/bin
+bin=$(realpath "$build")/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The installer's cache folder stays out of the user's.
