@@ -7,7 +7,6 @@ QString shellQuoted(const QString& word)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// Backslashes first: the quote step adds backslashes that must not be doubled.
 QString appleScriptEscaped(const QString& text)
 {
     QString escaped = text;
@@ -16,11 +15,20 @@ QString appleScriptEscaped(const QString& text)
     return escaped;
 }
 
-QString appleScriptText(const QStringList& words, bool administrator)
+QString shellCommandLine(const QStringList& words)
 {
     QStringList quoted;
+    quoted.reserve(words.size());
     for (const QString& word : words)
-        quoted << shellQuoted(word);
-    return QStringLiteral("do shell script \"") + appleScriptEscaped(quoted.join(QLatin1Char(' '))) + QLatin1Char('"')
-        + (administrator ? QStringLiteral(" with administrator privileges") : QString());
+        quoted.append(shellQuoted(word));
+    return quoted.join(QLatin1Char(' '));
+}
+
+QString appleScriptText(const QStringList& words, bool administrator)
+{
+    QString text
+        = QStringLiteral("do shell script \"") + appleScriptEscaped(shellCommandLine(words)) + QLatin1Char('"');
+    if (administrator)
+        text += QStringLiteral(" with administrator privileges");
+    return text;
 }

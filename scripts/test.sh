@@ -29,7 +29,21 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # The fuzz targets need clang (libFuzzer). A bounded run after the suites must find no crash.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
-cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer
+cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer ditto-extraction-fuzzer
 mkdir -p build/fuzz/corpus/release-answer
 build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
   -dict=tests/fuzz/release-answer.dict build/fuzz/corpus/release-answer tests/fuzz/corpus/release-answer
+
+# The ditto extraction: seeds are zips made here, a sound one and a few hostile ones.
+seeds=build/fuzz/corpus/ditto-seeds
+rm -rf "$seeds" build/fuzz/ditto-tree && mkdir -p "$seeds" build/fuzz/ditto-tree/A.app/Contents/MacOS build/fuzz/corpus/ditto
+printf '#!/bin/sh\n' >build/fuzz/ditto-tree/A.app/Contents/MacOS/A && chmod 755 build/fuzz/ditto-tree/A.app/Contents/MacOS/A
+ln -s MacOS/A build/fuzz/ditto-tree/A.app/Contents/run
+ln -s /tmp/mirva-ditto-fuzz/outside build/fuzz/ditto-tree/escape
+bsdtar --format zip -cf "$seeds/bundle.zip" -C build/fuzz/ditto-tree A.app
+bsdtar --format zip -cf "$seeds/escape-link.zip" -C build/fuzz/ditto-tree escape A.app
+bsdtar --format zip -P -s ',^A.app,../A.app,' -cf "$seeds/parent.zip" -C build/fuzz/ditto-tree A.app
+bsdtar --format zip -P -s ',^A.app,/tmp/mirva-ditto-fuzz/outside/A.app,' -cf "$seeds/absolute.zip" \
+  -C build/fuzz/ditto-tree A.app
+build/fuzz/bin/ditto-extraction-fuzzer -max_total_time=20 -artifact_prefix=build/fuzz/ -dict=tests/fuzz/ditto.dict \
+  build/fuzz/corpus/ditto "$seeds"

@@ -129,7 +129,7 @@ TEST_F(AppStagingTest, StagesIntoAFreshUpperCaseUuidFolderAndKeepsModesAndLinks)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(QFileInfo(first).fileName())
                     .hasMatch())
-        << first;
+        << first.toStdString();
     EXPECT_EQ(QFileInfo(first).path(), cache);
     EXPECT_TRUE(QFileInfo(staged.app + QStringLiteral("/Contents/MacOS/VelloaMIRVA")).isExecutable());
     EXPECT_TRUE(QFileInfo(staged.app + QStringLiteral("/Contents/Resources/VelloaMIRVA")).isSymLink());

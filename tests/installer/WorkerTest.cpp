@@ -42,8 +42,9 @@ protected:
 
 const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 
-// The archive the accepted release names is served by the test service too.
-TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOne)
+// The archive the accepted release names is served by the test service too; it is no zip, so the
+// attempt ends when unpacking it, and keeps the verified archive but not its staging folder.
+TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOneThenUnpacked)
 {
     const std::string archive(70000, 'z');
     const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(archive), QCryptographicHash::Sha256)
@@ -61,7 +62,8 @@ TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOne)
     EXPECT_EQ(attempt(),
         QStringList({ "phase 1", "show 正在下载 MIRVA 2.4.1 | 从 CDN 下载，网络中断后可继续",
             QStringLiteral("downloadStarted %1 | 70000").arg(partial), "downloadFinished",
-            "show 安装未完成 | 安装器缺少安装组件，请重新下载", "finish" }));
+            "show 正在验证 Apple 安装签名 | 安装版本 2.4.1", "show 安装未完成 | 操作失败或被取消（ditto，退出码 1）",
+            "finish" }));
     EXPECT_EQ(service.requests().size(), 2u);
     EXPECT_EQ(cacheFolderContents(), QStringList { QString::fromStdString(digest + ".zip") });
 }

@@ -79,8 +79,8 @@ protected:
     InstallerDelegate delegate { testSettings(service.baseURL()) };
 };
 
-// The archive is held back halfway, so that the progress figures can be seen; the attempt then
-// goes on to what follows the download in this build.
+// The archive is held back halfway, so that the progress figures can be seen; it is no zip, so the
+// attempt then ends when unpacking it.
 TEST_F(InstallAttemptTest, ClickLooksUpDownloadsWithProgressAndPlacesTheArchive)
 {
     service.respond(archivePath, service.archive(archive, { .holdAfter = 1048576 }));
@@ -97,7 +97,7 @@ TEST_F(InstallAttemptTest, ClickLooksUpDownloadsWithProgressAndPlacesTheArchive)
 
     ASSERT_TRUE(processEventsUntil([this] { return !delegate.isBusy(); }));
     EXPECT_EQ(text("status"), QStringLiteral("安装未完成"));
-    EXPECT_EQ(text("detail"), QStringLiteral("安装器缺少安装组件，请重新下载"));
+    EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（ditto，退出码 1）"));
     EXPECT_EQ(control<QPushButton>("button")->text(), QStringLiteral("重试安装"));
     EXPECT_EQ(control<ProgressIndicator>("progress")->doubleValue(), 100);
     EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files), QStringList { archiveFile });
@@ -115,7 +115,7 @@ TEST_F(InstallAttemptTest, RetryReusesTheArchiveThatTheFailedAttemptPlaced)
     attempt();
     EXPECT_EQ(archiveRequests(), 1u);
     EXPECT_EQ(service.requests().size(), 3u); // the second attempt asked only for the release
-    EXPECT_EQ(text("detail"), QStringLiteral("安装器缺少安装组件，请重新下载"));
+    EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（ditto，退出码 1）"));
     // start() made the bar indeterminate, and without a download nothing made it determinate.
     EXPECT_TRUE(control<ProgressIndicator>("progress")->isIndeterminate());
     EXPECT_FALSE(control<ProgressIndicator>("progress")->isAnimating());
