@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package of this build tree, unpacks it and checks that it holds a complete
-# installation: the program, the four tools, the resources, an empty trust store apart from the
-# configured publisher keys (never the demo's key), a valid desktop entry with its icon, and a
-# declared dependency for every shared library that the program and its tools link.
+# installation: the program, the four tools and the installation script's helpers, the resources,
+# a trust store with the configured publisher keys only (never the demo's key), a valid desktop
+# entry with its icon, and a declared dependency for every library the binaries link.
 # Usage: check-package.sh BUILD_DIR WORK_DIR [PUBLISHER_KEY_NAME]...
 set -eu
 build=$1
@@ -23,8 +23,10 @@ package=$(find "$work/out" -maxdepth 1 -name '*.deb')
 root=$work/root
 dpkg-deb -x "$package" "$root"
 
+# The installer, the four tools it runs, and the helpers its installation script runs.
 for program in bin/mirva-installer lib/mirva-installer/ditto lib/mirva-installer/codesign \
-  lib/mirva-installer/spctl lib/mirva-installer/osascript; do
+  lib/mirva-installer/spctl lib/mirva-installer/osascript lib/mirva-installer/check-bundle-info \
+  lib/mirva-installer/renameat2; do
   [ -f "$root/usr/$program" ] && [ -x "$root/usr/$program" ] || fail "no executable usr/$program"
 done
 for resource in logo.png MIRVAInstaller.icns install-macos-application.sh; do
