@@ -160,8 +160,13 @@ install_through_window() {
   echo "installed and started MIRVA $version; screenshots in $shots"
 }
 
+# The output folder is removed only when it is new, empty or an earlier run's.
+if [ -d "$out" ] && [ -n "$(ls -A "$out")" ] && [ ! -f "$out/.mirva-headless-demo" ]; then
+  fail "$out holds files of something else; give a new or empty OUTPUT_DIR"
+fi
 rm -rf "$out"
 mkdir -p "$out"
+touch "$out/.mirva-headless-demo"
 
 start_demo_service 100
 install_through_window 1.0.0 "$out/first-install"
