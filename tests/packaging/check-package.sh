@@ -49,26 +49,40 @@ for size in 48x48 128x128 256x256; do
   [ -s "$root/usr/share/icons/hicolor/$size/apps/$icon.png" ] || fail "no $size icon named $icon"
 done
 
-# The Debian package that owns LIBRARY, found under any of its names on a merged /usr.
-package_owning() {
+# The names under which a library may be registered on a merged /usr.
+candidate_names() {
   real=$(readlink -f "$1")
-  for candidate in "$1" "$real" "${real#/usr}" "/usr$1"; do
-    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1)
-    [ -n "$owner" ] && echo "$owner" && return
-  done
-  return 1
+  printf '%s\n' "$1" "$real" "${real#/usr}" "/usr$1"
 }
 
-# Every library that the binaries link directly comes from a package the control file depends on.
+# The Debian package that owns LIBRARY, looked up in $work/owners.
+package_owning() {
+  for name in $(candidate_names "$1"); do
+    awk -v name="$name" '$2 == name { sub(/:.*/, "", $1); print $1; exit }' "$work/owners"
+  done | head -n 1 | grep .
+}
+
+# Each library that the binaries link directly, once, with one binary that needs it.
+linked_libraries() {
+  for binary in "$root/usr/bin/mirva-installer" "$root"/usr/lib/mirva-installer/*; do
+    file -b "$binary" | grep -q '^ELF' || continue
+    ldd "$binary" | awk '{ path = $2 == "=>" ? $3 : $1; soname = $2 == "=>" ? $1 : path
+      sub(/.*\//, "", soname); if (path ~ /^\//) print soname, path }' >"$work/resolved"
+    for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      library=$(awk -v name="$needed" '$1 == name { print $2 }' "$work/resolved")
+      [ -n "$library" ] || fail "${binary#"$root"} needs $needed, which is not on this machine"
+      echo "$library ${binary#"$root"}"
+    done
+  done | sort -u -k 1,1
+}
+
+# Every one of them comes from a package that the control file depends on.
 depends=$(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for binary in "$root/usr/bin/mirva-installer" "$root"/usr/lib/mirva-installer/*; do
-  file -b "$binary" | grep -q '^ELF' || continue
-  for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    library=$(ldd "$binary" | awk -v name="$needed" '{ path = $2 == "=>" ? $3 : $1; soname = $2 == "=>" ? $1 : path
-      sub(/.*\//, "", soname) } soname == name && path ~ /^\// { print path }')
-    [ -n "$library" ] || fail "${binary#"$root"} needs $needed, which is not on this machine"
-    owner=$(package_owning "$library") || fail "$library (needed by ${binary#"$root"}) belongs to no package"
-    echo "$depends" | grep -qx "$owner" || fail "package $owner ($needed) is not a declared dependency"
-  done
-done
+linked_libraries >"$work/libraries"
+# One look-up for all of them: dpkg -S reads every package's file list.
+dpkg -S $(while read -r library _; do candidate_names "$library"; done <"$work/libraries") >"$work/owners" 2>/dev/null || true
+while read -r library binary; do
+  owner=$(package_owning "$library") || fail "$library (needed by $binary) belongs to no package"
+  echo "$depends" | grep -qx "$owner" || fail "package $owner (${library##*/}, needed by $binary) is not a declared dependency"
+done <"$work/libraries"
 echo "package $package is complete"
