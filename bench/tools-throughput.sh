@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 files=${1:-20000}
 size_mib=${2:-500}
-runs=3
+runs=5
 folders=200
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j 2 --target ditto codesign >/dev/null

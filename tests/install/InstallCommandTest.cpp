@@ -1,5 +1,10 @@
 #include "install/InstallCommand.h"
+#include "base/Settings.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ToolStatus.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,5 +50,67 @@ TEST(AppleScriptText, MatchesTheFullExampleWithAndWithoutAdministratorWording)
                        R"( with administrator privileges)"));
     EXPECT_EQ(appleScriptText(words, false), QStringLiteral("do shell script \"") + command + QLatin1Char('"'));
 }
+
+struct ArgumentCase {
+    const char* name;
+    const char* destinationFolder;
+    const char* version;
+};
+
+class ArgumentsThroughOsascript : public testing::TestWithParam<ArgumentCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QFile recorder(recorderPath());
+        ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
+        recorder.write("printf '%s\\0' \"$@\" >\"${BASH_SOURCE[0]%/*}/arguments\"\n");
+    }
+
+    QString recorderPath() const { return folder.filePath(QStringLiteral("record-arguments.sh")); }
+
+    // The arguments the recorder received, each ended by a NUL byte; they are removed again.
+    QStringList takeRecordedArguments() const
+    {
+        QFile file(folder.filePath(QStringLiteral("arguments")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList arguments;
+        for (const QByteArray& argument : file.readAll().split('\0'))
+            arguments.append(QString::fromUtf8(argument));
+        arguments.removeLast();
+        file.remove();
+        return arguments;
+    }
+
+    QTemporaryDir folder;
+};
+
+// The recorder stands where the installation script stands in the command: the destination path
+// and the version reach it through the real osascript and /bin/bash as exactly one argument each.
+TEST_P(ArgumentsThroughOsascript, ReachTheScriptUnchanged)
+{
+    const QString target
+        = folder.filePath(QString::fromUtf8(GetParam().destinationFolder)) + QStringLiteral("/VelloaMIRVA.app");
+    const QStringList scriptArguments { folder.filePath(QStringLiteral("Staged.app")), target,
+        QString::fromUtf8(GetParam().version), QStringLiteral("0") };
+    for (const bool administrator : { false, true }) {
+        SCOPED_TRACE(administrator);
+        const QString text = appleScriptText(
+            QStringList { QStringLiteral("/bin/bash"), recorderPath() } + scriptArguments, administrator);
+        ASSERT_EQ(toolStatus(builtSettings().osascriptPath, { QStringLiteral("-e"), text }), 0);
+        EXPECT_EQ(takeRecordedArguments(), scriptArguments);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ArgumentsThroughOsascript,
+    testing::Values(ArgumentCase { "Apostrophe", "it's mine", "1.0'" },
+        ArgumentCase { "DoubleQuote", "say \"hi\"", "\"2.0\"" }, ArgumentCase { "Backslash", "back\\slash\\", "2.0\\" },
+        ArgumentCase { "CommandSubstitution", "$(touch substituted)", "$(id -u)" },
+        ArgumentCase { "Backtick", "`touch substituted`", "`id -u`" },
+        ArgumentCase { "Newline", "two\nlines", "1.0\n" }, ArgumentCase { "LeadingDash", "-rf", "--version" },
+        ArgumentCase { "NonAscii", "应用 程序 Ünïcödé", "版本 2.0" },
+        ArgumentCase { "Everything", "'\"\\$`\n; & | * ~ #", "' \\\" $HOME" }),
+    [](const testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.name); });
 
 } // namespace

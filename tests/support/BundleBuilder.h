@@ -1,7 +1,7 @@
 #pragma once
 
-// Fixture bundles, zips and signing keys made at run time. Everything throws std::runtime_error
-// (or the runner's error for a failing tool) when it cannot do its job.
+// Fixture bundles, zips and signing keys made at run time, from the test's own thread. Everything
+// throws std::runtime_error (or the runner's error for a failing tool) when it cannot do its job.
 
 #include "tests/support/SigningKeyPair.h"
 #include "tests/support/TestZip.h"

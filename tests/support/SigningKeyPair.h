@@ -4,7 +4,7 @@
 
 // A fresh Ed25519 key pair made by openssl in a folder the caller owns: the private key as
 // "openssl genpkey -algorithm ed25519" writes it (NAME.key), the public key as
-// "openssl pkey -pubout" writes it (NAME.pem).
+// "openssl pkey -pubout" writes it (NAME.pem). Test thread.
 class SigningKeyPair {
 public:
     SigningKeyPair(const QString& folder, const QString& name = QStringLiteral("signing"));

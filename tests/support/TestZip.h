@@ -15,9 +15,9 @@ struct ZipEntry {
     int mode = 0644; // permission bits
 };
 
-// Writes `entries` in order into a new zip archive at `zipPath` with libarchive.
+// Test thread. Writes `entries` in order into a new zip archive at `zipPath` with libarchive.
 void writeZip(const QString& zipPath, const QList<ZipEntry>& entries);
 
-// Zips everything inside `folder` (not the folder itself: its entries become the archive's top
+// Test thread. Zips everything inside `folder` (not the folder itself: its entries become the archive's top
 // level), keeping permission bits and symbolic links.
 void zipFolder(const QString& folder, const QString& zipPath);

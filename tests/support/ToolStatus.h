@@ -3,6 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// Runs the tool at `path` with `arguments` to its end (output discarded) and returns its exit
+// Test thread. Runs the tool at `path` with `arguments` to its end (output discarded) and returns its exit
 // status, or the number of the signal that ended it.
 int toolStatus(const QString& path, const QStringList& arguments);

@@ -1,12 +1,14 @@
+#include "base/Settings.h"
 #include "platform/tools/osascript/DoShellScript.h"
 #include "tests/support/FakeAuthorization.h"
-#include "tests/support/TestSettings.h"
 #include "tests/support/ToolStatus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <optional>
 #include <string_view>
@@ -87,6 +89,8 @@ class Authorization : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "switching to the user nobody needs root";
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
     }

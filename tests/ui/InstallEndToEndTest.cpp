@@ -1,15 +1,14 @@
 #include "install/BundleVersion.h"
 #include "tests/support/AlertAnswers.h"
-#include "tests/support/BundleBuilder.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/ReleaseRecords.h"
+#include "tests/support/RunningCopy.h"
+#include "tests/support/SignedRelease.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -24,36 +23,13 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
-const std::string archivePath = "/cdn/MIRVA-9.9.9.zip";
-
-// Whole attempts in the offscreen window, from the click to the installed application: the
-// release archive is a zip of a bundle signed by a key that the build's trust store holds for the
-// test, served over HTTPS on loopback, and installed into a folder of the test.
+// Whole attempts in the offscreen window, from the click to the installed application: a signed
+// release served over HTTPS on loopback, installed into a folder of the test.
 class InstallEndToEndTest : public testing::Test {
 protected:
     InstallEndToEndTest()
     {
         qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
-        const QString content = work.filePath(QStringLiteral("content"));
-        QDir().mkpath(content);
-        // The application records that it was started, next to its own executable.
-        key.sign(BundleBuilder()
-                     .shortVersion(QStringLiteral("9.9.9"))
-                     .executable(QStringLiteral("VelloaMIRVA"), "#!/bin/sh\ntouch \"$0.started\"\n")
-                     .build(content));
-        const QString zip = work.filePath(QStringLiteral("release.zip"));
-        zipFolder(content, zip);
-        QFile file(zip);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray archive = file.readAll();
-        digest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString();
-        nlohmann::json record = releaseRecord("9.9.9", 999);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath);
-        record = with(record, "packageHash", digest);
-        record = with(record, "packageSize", archive.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
-        service.respond(archivePath, service.archive(archive.toStdString()));
         delegate.applicationDidFinishLaunching();
         control<QLineEdit>("location")->setText(destination);
     }
@@ -77,7 +53,7 @@ protected:
     {
         const std::vector<RecordedRequest> requests = service.requests();
         return size_t(std::count_if(requests.begin(), requests.end(),
-            [](const RecordedRequest& request) { return request.path == archivePath; }));
+            [this](const RecordedRequest& request) { return request.path == release.archivePath(); }));
     }
 
     QStringList cacheFolder() const
@@ -87,11 +63,9 @@ protected:
     }
 
     TestReleaseService service;
+    SignedRelease release { service, QStringLiteral("9.9.9") };
     QTemporaryDir caches;
     QTemporaryDir work;
-    SigningKeyPair key { work.path() };
-    TrustedKey trusted { key.publicKeyPath() };
-    std::string digest;
     const QString destination = work.filePath(QStringLiteral("Applications/mirva"));
     const QString target = destination + QStringLiteral("/VelloaMIRVA.app");
     InstallerDelegate delegate { testSettings(service.baseURL()) };
@@ -121,15 +95,7 @@ TEST_F(InstallEndToEndTest, ClickInstallsTheReleaseAndFinishLaunchesIt)
 
 TEST_F(InstallEndToEndTest, RunningCopyStopsTheAttemptAndKeepsTheArchiveForTheNextOne)
 {
-    QTemporaryDir elsewhere;
-    QFile sleep(QStringLiteral("/bin/sleep"));
-    ASSERT_TRUE(sleep.open(QIODevice::ReadOnly));
-    const QString copy = BundleBuilder(QStringLiteral("Copy.app"))
-                             .executable(QStringLiteral("agent"), sleep.readAll())
-                             .build(elsewhere.path());
-    QProcess running;
-    running.start(copy + QStringLiteral("/Contents/MacOS/agent"), { QStringLiteral("60") });
-    ASSERT_TRUE(running.waitForStarted());
+    RunningCopy running;
 
     for (int attempts = 1; attempts <= 2; ++attempts) {
         SeenAlert seen;
@@ -139,13 +105,12 @@ TEST_F(InstallEndToEndTest, RunningCopyStopsTheAttemptAndKeepsTheArchiveForTheNe
         EXPECT_EQ(seen.informative, QStringLiteral("请保存工作并退出 MIRVA，然后重新点击安装。已下载的安装包会保留。"));
         EXPECT_EQ(seen.buttons, QStringList { QStringLiteral("确定") });
         EXPECT_EQ(text("detail"), QStringLiteral("等待退出 MIRVA 后重试"));
-        EXPECT_EQ(cacheFolder(), QStringList { QString::fromStdString(digest + ".zip") });
+        EXPECT_EQ(cacheFolder(), QStringList { QString::fromStdString(release.digest() + ".zip") });
         EXPECT_EQ(archiveRequests(), 1u) << "attempt " << attempts;
     }
     EXPECT_FALSE(QFileInfo::exists(target));
 
-    running.kill();
-    running.waitForFinished();
+    running.stop();
     attempt(); // no copy runs: no alert, and the kept archive is installed
     EXPECT_EQ(text("status"), QStringLiteral("安装完成"));
     EXPECT_EQ(archiveRequests(), 1u);

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     try {
         return run(std::span(argv, size_t(argc)));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "codesign: %s\n", error.what());
+        std::fprintf(stderr, "codesign: %s: %s\n", argv[argc - 1], error.what());
         return failureStatus;
     }
 }

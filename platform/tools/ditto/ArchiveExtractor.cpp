@@ -17,7 +17,7 @@
 namespace {
 
 constexpr size_t maxEntries = 1'000'000;
-constexpr unsigned long long maxBytes = 64ULL * 1024 * 1024 * 1024;
+constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
 constexpr size_t readBlockSize = 1024 * 1024;
 
 // libarchive's own guards, and what it may restore: permissions and times, never owners,
@@ -134,7 +134,7 @@ void ArchiveExtractor::extractEntry(archive* reader, archive* writer, archive_en
             return; // "./": the destination itself
         refuse(name, "names the destination itself");
     }
-    if (!isWritableWithoutLinks(*path, isFolder(entry)))
+    if (!linkFreeWrites.allow(*path, isFolder(entry)))
         refuse(name, "would be written through a symbolic link or over an existing file");
 
     if (const char* linkedName = archive_entry_hardlink(entry)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tools/ditto/LinkFreeWrites.h"
+
 #include <cstddef>
 #include <set>
 #include <string>
@@ -16,7 +18,7 @@ struct archive_entry;
 // refusal stays inside the destination.
 //
 // It changes the process's current folder while it works (libarchive writes relative to it) and
-// restores it afterwards, so one thread at a time.
+// restores it afterwards: call it from a process's only thread (ditto, the fuzzer).
 class ArchiveExtractor {
 public:
     // Creates `destination` when it is missing (its parent must exist).
@@ -31,6 +33,7 @@ private:
     void copyData(archive* reader, archive* writer);
 
     std::string destination;
+    LinkFreeWrites linkFreeWrites;
     std::set<std::string> writtenFiles; // paths hard links may point to
     size_t entryCount = 0;
     unsigned long long bytesWritten = 0;

@@ -2,21 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <sys/stat.h>
-
-namespace {
-
-enum class Found { Missing, Folder, Other };
-
-Found lookUp(const std::string& path)
-{
-    struct stat status { };
-    if (lstat(path.c_str(), &status) != 0)
-        return Found::Missing;
-    return S_ISDIR(status.st_mode) ? Found::Folder : Found::Other;
-}
-
-} // namespace
 
 std::optional<std::string> entryPath(std::string_view name)
 {
@@ -37,17 +22,4 @@ std::optional<std::string> entryPath(std::string_view name)
         start = end + 1;
     }
     return path;
-}
-
-bool isWritableWithoutLinks(const std::string& path, bool folder)
-{
-    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const Found parent = lookUp(path.substr(0, slash));
-        if (parent == Found::Missing)
-            return true; // nothing below a missing folder exists yet
-        if (parent != Found::Folder)
-            return false;
-    }
-    const Found itself = lookUp(path);
-    return itself == Found::Missing || (folder && itself == Found::Folder);
 }

@@ -8,8 +8,3 @@
 // "." components, repeated or trailing slashes; "" when `name` is the folder itself ("./");
 // nothing when it is empty, absolute, holds a ".." component or is too long.
 std::optional<std::string> entryPath(std::string_view name);
-
-// Whether `path` (from entryPath, relative to the current folder) can be written without going
-// through a symbolic link: every folder on the way is a real folder or missing, and the path
-// itself is missing or, when `folder` is set, already a real folder.
-bool isWritableWithoutLinks(const std::string& path, bool folder);

@@ -11,9 +11,12 @@
 
 namespace {
 
-ToolError fileError(const std::string& path, const char* what)
+ToolError fileError(const std::string& path, const char* what) { return ToolError(path + ": " + what); }
+
+// A failed system call: what the system says about errno.
+ToolError systemError(const std::string& path, const char* what)
 {
-    return ToolError(path + ": " + what + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+    return ToolError(path + ": " + what + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -22,11 +25,10 @@ std::string readBoundedFile(int directory, const std::string& path, size_t limit
 {
     FileDescriptor file(openat(directory, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen())
-        throw fileError(path, "cannot open");
+        throw systemError(path, "cannot open");
     struct stat status { };
     if (fstat(file.get(), &status) != 0)
-        throw fileError(path, "cannot read its status");
-    errno = 0;
+        throw systemError(path, "cannot read its status");
     if (!S_ISREG(status.st_mode))
         throw fileError(path, "not a regular file");
     if (size_t(status.st_size) > limit)
@@ -40,12 +42,11 @@ std::string readBoundedFile(int directory, const std::string& path, size_t limit
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw fileError(path, "cannot read");
+            throw systemError(path, "cannot read");
         if (count == 0)
             break;
         filled += size_t(count);
     }
-    errno = 0;
     if (filled > size_t(status.st_size))
         throw fileError(path, "changed while read");
     bytes.resize(filled);
@@ -56,20 +57,20 @@ void writeWholeFile(int directory, const std::string& name, std::string_view byt
 {
     // Removing first means an existing link or a file with other permissions is never written through.
     if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT)
-        throw fileError(name, "cannot replace");
+        throw systemError(name, "cannot replace");
     FileDescriptor file(openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
         S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH));
     if (!file.isOpen())
-        throw fileError(name, "cannot create");
+        throw systemError(name, "cannot create");
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t count = write(file.get(), bytes.data() + written, bytes.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw fileError(name, "cannot write");
+            throw systemError(name, "cannot write");
         written += size_t(count);
     }
     if (fchmod(file.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0)
-        throw fileError(name, "cannot set its mode");
+        throw systemError(name, "cannot set its mode");
 }

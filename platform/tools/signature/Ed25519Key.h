@@ -6,10 +6,11 @@
 
 struct evp_pkey_st;
 
-// An Ed25519 key (OpenSSL EVP): a private key signs, a public key verifies.
+// An Ed25519 key (OpenSSL EVP): a private key signs, a public key verifies. Every operation may
+// run on any thread.
 class Ed25519Key {
 public:
-    // Any thread. The key in `pem` ("openssl genpkey -algorithm ed25519" or "openssl pkey -pubout"
+    // The key in `pem` ("openssl genpkey -algorithm ed25519" or "openssl pkey -pubout"
     // output). Throws ToolError unless it is an Ed25519 key of that kind.
     static Ed25519Key fromPrivatePem(std::string_view pem);
     static Ed25519Key fromPublicPem(std::string_view pem);

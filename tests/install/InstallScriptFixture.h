@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tests/support/BundleBuilder.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// A temporary folder with a signing key that the build's spctl trusts, bundles staged and signed
+// with it, a destination inside the folder, and the build's installation script. Members are
+// public so that tables of cases can prepare their cases through the fixture. Main thread.
+class InstallScriptFixture : public testing::Test {
+public:
+    static const QString appName;
+
+    // The build's installation script.
+    static QString installScript();
+    // The script of the same build configured as on a file system that cannot exchange names.
+    static QString noExchangeInstallScript();
+
+    QString path(const QString& name) const;
+    QString destination() const;
+    QString target() const;
+
+    // A signed bundle of `version`, staged in a folder of its own as the installer's checks left it.
+    QString staged(const QString& version);
+
+    // Runs `script` with /bin/bash and `arguments`; its exit status.
+    int run(const QStringList& arguments, const QString& script = installScript()) const;
+    // Runs `script` to install `stagedApp` of `version` at the target; its exit status.
+    int install(const QString& stagedApp, const QString& version, const QString& script = installScript()) const;
+
+    // The version of the bundle at the target when that bundle is whole (its signature verifies).
+    std::optional<QString> wholeVersionAtTarget() const;
+    // Everything in the destination folder, hidden entries included.
+    QStringList destinationEntries() const;
+
+    QTemporaryDir root;
+    SigningKeyPair key { root.path() };
+    TrustedKey trusted { key.publicKeyPath() };
+
+private:
+    int stagedCount = 0;
+};

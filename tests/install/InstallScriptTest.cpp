@@ -1,0 +1,118 @@
+#include "tests/install/InstallScriptFixture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using InstallScript = InstallScriptFixture;
+const QString& appName = InstallScriptFixture::appName;
+constexpr int usageError = 64;
+
+TEST_F(InstallScript, InstallsIntoADestinationThatDoesNotExistYet)
+{
+    ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+    EXPECT_FALSE(QFileInfo(destination()).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+TEST_F(InstallScript, ReplacesAnOlderVersionAndRemovesIt)
+{
+    ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
+    ASSERT_EQ(install(staged(QStringLiteral("2.0")), QStringLiteral("2.0")), 0);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+struct Refusal {
+    const char* name;
+    // Prepares the case from a valid staged bundle of version 2.0 and returns the arguments.
+    std::function<QStringList(InstallScript&, const QString& stagedApp)> arguments;
+    int exitCode;
+};
+
+class InstallScriptRefusal : public InstallScript, public testing::WithParamInterface<Refusal> { };
+
+TEST_P(InstallScriptRefusal, LeavesTheInstalledVersionAsItWas)
+{
+    ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
+    const QStringList arguments = GetParam().arguments(*this, staged(QStringLiteral("2.0")));
+    EXPECT_EQ(run(arguments), GetParam().exitCode);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+QStringList validArguments(const InstallScript& test, const QString& stagedApp)
+{
+    return { stagedApp, test.target(), QStringLiteral("2.0"), QStringLiteral("0") };
+}
+
+void writeInto(const QString& file, const QByteArray& content)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Append));
+    out.write(content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptRefusal,
+    testing::Values(Refusal { "AlteredAfterTheChecks",
+                        [](InstallScript& test, const QString& stagedApp) {
+                            writeInto(stagedApp + QStringLiteral("/Contents/MacOS/VelloaMIRVA"), "echo altered\n");
+                            return validArguments(test, stagedApp);
+                        },
+                        1 },
+        Refusal { "ReplacedByABundleOfAnUntrustedSigner",
+            [](InstallScript& test, const QString& stagedApp) {
+                const SigningKeyPair stranger(test.root.path(), QStringLiteral("stranger"));
+                stranger.sign(stagedApp);
+                return validArguments(test, stagedApp);
+            },
+            1 },
+        Refusal { "AnotherVersion",
+            [](InstallScript& test, const QString& stagedApp) {
+                return QStringList { stagedApp, test.target(), QStringLiteral("2.0.0"), QStringLiteral("0") };
+            },
+            1 },
+        Refusal { "AnotherIdentifier",
+            [](InstallScript& test, const QString&) {
+                const QString other = BundleBuilder()
+                                          .identifier(QStringLiteral("com.velloa.miragent"))
+                                          .shortVersion(QStringLiteral("2.0"))
+                                          .build(test.path(QStringLiteral("other")));
+                test.key.sign(other);
+                return validArguments(test, other);
+            },
+            1 },
+        Refusal { "SymlinkedStagedBundle",
+            [](InstallScript& test, const QString& stagedApp) {
+                const QString link = test.path(QStringLiteral("link.app"));
+                QFile::link(stagedApp, link);
+                return validArguments(test, link);
+            },
+            1 },
+        Refusal { "TargetNotNamedVelloaMIRVA",
+            [](InstallScript& test, const QString& stagedApp) {
+                return QStringList { stagedApp, test.destination() + QStringLiteral("/Other.app"),
+                    QStringLiteral("2.0"), QStringLiteral("0") };
+            },
+            usageError },
+        Refusal { "TargetWithDotDot",
+            [](InstallScript& test, const QString& stagedApp) {
+                return QStringList { stagedApp, test.destination() + QStringLiteral("/../mirva/") + appName,
+                    QStringLiteral("2.0"), QStringLiteral("0") };
+            },
+            usageError },
+        Refusal { "FourthArgumentNotZero",
+            [](InstallScript& test, const QString& stagedApp) {
+                return QStringList { stagedApp, test.target(), QStringLiteral("2.0"), QStringLiteral("1") };
+            },
+            usageError }),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+} // namespace

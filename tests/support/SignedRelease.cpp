@@ -1,0 +1,37 @@
+#include "tests/support/SignedRelease.h"
+
+#include "tests/support/ReleaseRecords.h"
+#include "tests/support/TestReleaseService.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+SignedRelease::SignedRelease(TestReleaseService& service, const QString& version)
+    : version(version)
+{
+    const QString content = work.filePath(QStringLiteral("content"));
+    QDir().mkpath(content);
+    key.sign(BundleBuilder()
+                 .shortVersion(version)
+                 .executable(QStringLiteral("VelloaMIRVA"), "#!/bin/sh\ntouch \"$0.started\"\n")
+                 .build(content));
+    const QString zip = work.filePath(QStringLiteral("release.zip"));
+    zipFolder(content, zip);
+    QFile file(zip);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the release archive");
+    const QByteArray archive = file.readAll();
+    archiveDigest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString();
+
+    nlohmann::json record = releaseRecord(version.toStdString(), 999);
+    record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath());
+    record = with(record, "packageHash", archiveDigest);
+    record = with(record, "packageSize", archive.size());
+    service.respond("/mir-webapps/dev/client/upgrade/releases", TestReleaseService::body(releaseAnswer({ record })));
+    service.respond(archivePath(), service.archive(archive.toStdString()));
+}
+
+std::string SignedRelease::archivePath() const { return "/cdn/MIRVA-" + version.toStdString() + ".zip"; }
