@@ -9,13 +9,6 @@
 # on Xvfb: it installs 1.0.0 into build/demo/run, pictures each phase, starts the installed MIRVA,
 # then upgrades it to 1.1.0, and exits 0 only when all of that worked.
 set -eu
-cd "$(dirname "$0")/.."
-./scripts/install-dependencies.sh
-
-build=$PWD/build/demo
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
-
 releases="100 110"
 headless=""
 for option in "$@"; do
@@ -25,6 +18,13 @@ for option in "$@"; do
     *) echo "usage: $0 [--older] [--headless]" >&2; exit 2 ;;
   esac
 done
+cd "$(dirname "$0")/.."
+./scripts/install-dependencies.sh
+
+build=$PWD/build/demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)"
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   headless=1
 fi
