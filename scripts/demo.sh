@@ -1,36 +1,40 @@
 #!/bin/sh
-# Builds the installer and the bundled demo release service, starts the service on
-# https://127.0.0.1:8443 with a certificate authority made for the demo, and runs the installer
-# against it (under Xvfb when there is no display). curl trusts the demo authority through
-# CURL_CA_BUNDLE; nothing is weakened.
+# Builds the installer, the two signed demo releases of MIRVA and the demo release service, starts
+# the service on https://127.0.0.1:8443 with a certificate authority made for the demo, and runs
+# the real installer against it.
+#
+# With a display the window opens for the person at the machine; the service offers 1.0.0 and
+# 1.1.0 (the installer takes the newest), or only 1.0.0 with --older, so that a later run shows an
+# upgrade in place. Without a display (or with --headless) demo/headless-demo.sh drives the window
+# on Xvfb: it installs 1.0.0 into build/demo/run, pictures each phase, starts the installed MIRVA,
+# then upgrades it to 1.1.0, and exits 0 only when all of that worked.
 set -eu
+releases="100 110"
+headless=""
+for option in "$@"; do
+  case $option in
+    --older) releases=100 ;;
+    --headless) headless=1 ;;
+    *) echo "usage: $0 [--older] [--headless]" >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 ./scripts/install-dependencies.sh
 
-build=build/demo
+build=$PWD/build/demo
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 
-pki="$build/pki"
-if [ ! -f "$pki/server.pem" ]; then
-  mkdir -p "$pki"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj "/CN=MIRVA demo authority" \
-    -keyout "$pki/authority.key" -out "$pki/authority.pem" 2>/dev/null
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
-    -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' > "$pki/server.ext"
-  openssl x509 -req -days 365 -in "$pki/server.csr" -CA "$pki/authority.pem" -CAkey "$pki/authority.key" \
-    -CAcreateserial -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
-fi
-
-"$build/bin/mirva-demo-release-service" 8443 "$pki/server.pem" "$pki/server.key" \
-  "$build/share/mirva-demo/VelloaMIRVA.zip" &
-service=$!
-trap 'kill $service 2>/dev/null' EXIT INT TERM
-
-export CURL_CA_BUNDLE="$PWD/$pki/authority.pem"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/bin/mirva-installer"
-else
-  "$build/bin/mirva-installer"
+  headless=1
 fi
+if [ -n "$headless" ]; then
+  exec demo/headless-demo.sh "$build" "$build/run"
+fi
+
+. demo/service.sh
+trap stop_demo_service EXIT
+trap 'exit 1' INT TERM
+# shellcheck disable=SC2086
+start_demo_service $releases
+"$build/bin/mirva-installer"

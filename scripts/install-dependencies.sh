@@ -10,6 +10,7 @@ packages="
   libcpp-httplib-dev libgtest-dev curl zip unzip time
   libarchive-dev libarchive-tools
   xvfb xauth fonts-noto-cjk
+  xdotool imagemagick procps file desktop-file-utils libx11-dev
 "
 
 missing=""

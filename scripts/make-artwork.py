@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the installer's logo (resources/logo.png) and icon (resources/MIRVAInstaller.icns).
+"""Draws the installer's logo (resources/logo.png), icon (resources/MIRVAInstaller.icns) and the
+desktop menu's icons (resources/hicolor/SIZE/apps/mirva-installer.png).
 
 A blue-violet tile with a white stylised "M" under an arc. Pure standard library: the PNG is
 written with zlib and the icon holds PNG images, as the icns format allows.
@@ -71,6 +72,10 @@ def main():
     resources = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "resources")
     (resources / "logo.png").write_bytes(png(176))
     (resources / "MIRVAInstaller.icns").write_bytes(icns([(b"ic07", png(128)), (b"ic08", png(256))]))
+    for size in (48, 128, 256):
+        folder = resources / "hicolor" / f"{size}x{size}" / "apps"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "mirva-installer.png").write_bytes(png(size))
 
 
 if __name__ == "__main__":
