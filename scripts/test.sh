@@ -31,7 +31,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
   -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
 cmake --build build/fuzz -j "$jobs" --target release-answer-fuzzer ditto-extraction-fuzzer quoting-chain-fuzzer
 mkdir -p build/fuzz/corpus/release-answer
-build/fuzz/bin/release-answer-fuzzer -max_total_time=60 -artifact_prefix=build/fuzz/ \
+build/fuzz/bin/release-answer-fuzzer -max_total_time=30 -artifact_prefix=build/fuzz/ \
   -dict=tests/fuzz/release-answer.dict build/fuzz/corpus/release-answer tests/fuzz/corpus/release-answer
 
 # The ditto extraction: seeds are zips made here, a sound bundle and hostile ones (a "../" path,

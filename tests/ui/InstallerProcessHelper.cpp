@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 void scriptUser(InstallerDelegate& delegate)
@@ -39,8 +41,8 @@ int main(int argc, char** argv)
     loadChineseQtTranslations();
     if (argc != 3)
         return 2;
-    auto* delegate
-        = new InstallerDelegate(testSettings(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])));
+    const auto delegate = std::make_unique<InstallerDelegate>(
+        testSettings(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])));
     scriptUser(*delegate);
-    return runInstaller(delegate);
+    return runInstaller(delegate.get());
 }
