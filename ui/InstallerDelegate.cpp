@@ -170,9 +170,19 @@ void InstallerDelegate::bringToFront()
     window->activateWindow();
 }
 
+// A block that reaches the main thread after the controller has gone does nothing: it would touch
+// controls that no longer exist.
+void InstallerDelegate::postWhileAlive(std::function<void()> block)
+{
+    postToMainThread([alive = alive, block = std::move(block)] {
+        if (alive)
+            block();
+    });
+}
+
 void InstallerDelegate::phase(qint64 n)
 {
-    postToMainThread([this, n] {
+    postWhileAlive([this, n] {
         steps->setText(stepStripText(n));
         heading->setText(headingText(n));
     });
@@ -180,7 +190,7 @@ void InstallerDelegate::phase(qint64 n)
 
 void InstallerDelegate::show(const QString& title, const QString& text)
 {
-    postToMainThread([this, title, text] {
+    postWhileAlive([this, title, text] {
         status->setText(title);
         detail->setText(text);
     });
@@ -188,7 +198,7 @@ void InstallerDelegate::show(const QString& title, const QString& text)
 
 void InstallerDelegate::downloadStarted(const QString& partialPath, qint64 totalBytes)
 {
-    postToMainThread([this, partialPath, total = double(totalBytes)] {
+    postWhileAlive([this, partialPath, total = double(totalBytes)] {
         progress->setIndeterminate(false);
         timer = std::make_unique<QTimer>();
         timer->setInterval(300);
@@ -243,7 +253,7 @@ void InstallerDelegate::complete(const QString& app)
 
 void InstallerDelegate::finish()
 {
-    postToMainThread([this] { finalBlock(); });
+    postWhileAlive([this] { finalBlock(); });
 }
 
 void InstallerDelegate::finalBlock()

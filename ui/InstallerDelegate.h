@@ -6,8 +6,10 @@
 #include "installer/Worker.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -63,6 +65,8 @@ public:
     InstallerWindow* installerWindow() const { return window.get(); }
 
 private:
+    // Any thread: queues `block` for the main thread, to run only while this controller exists.
+    void postWhileAlive(std::function<void()> block);
     void lockControls();
     void finalBlock();
     void pollDownload(const QString& partialPath, double totalBytes);
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<QTimer> timer;
     Runner runner; // holds `lock`, `cancelled` and `child`
 
+    const QPointer<InstallerDelegate> alive { this }; // cleared when the controller goes
     const Settings settings;
     Worker worker { settings, runner, *this };
     std::thread thread; // the attempt's worker; joined by its final block
