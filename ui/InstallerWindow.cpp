@@ -214,6 +214,7 @@ void InstallerWindow::bindReturnKey(QPushButton* button)
 // What a screen reader says about the controls whose pictures or markers carry the meaning.
 void InstallerWindow::describeForAssistiveTechnology(const WindowControls& controls, QWidget* separator)
 {
+    setAccessibleInterface(this, new QAccessibleWidget(this, QAccessible::Window));
     controls.steps->setAccessibleName(stepStripAccessibleName(-1));
     controls.progress->setAccessibleName(QStringLiteral("安装进度"));
     logoView->setAccessibleName(QStringLiteral("MIRVA 标志"));

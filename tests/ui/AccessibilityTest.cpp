@@ -28,6 +28,10 @@ protected:
 
 TEST_F(Accessibility, NamesWhatTheWindowShowsOnlyAsPicturesOrMarkers)
 {
+    QAccessibleInterface* window = of(delegate.installerWindow());
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(name(window), QStringLiteral("MIRVA 安装程序"));
+
     QAccessibleInterface* field = named("location");
     EXPECT_EQ(field->role(), QAccessible::EditableText);
     EXPECT_EQ(name(field), QStringLiteral("安装位置"));

@@ -47,11 +47,11 @@ def end_all():
                 process.wait()
 
 
-def first_line_from(arguments, what, fd_option):
-    """Starts a server that writes its address to a pipe (FD_OPTION names the descriptor) and
-    returns that first line."""
+def first_line_from(arguments, what):
+    """Starts a server that writes its address to a pipe, whose descriptor fills "{fd}" in its
+    arguments, and returns that first line."""
     reading, writing = os.pipe()
-    start(arguments + [fd_option.format(writing)], pass_fds=(writing,), stdout=subprocess.DEVNULL)
+    start([argument.format(fd=writing) for argument in arguments], pass_fds=(writing,), stdout=subprocess.DEVNULL)
     os.close(writing)
     with os.fdopen(reading) as pipe:
         line = pipe.readline().strip()
@@ -62,11 +62,10 @@ def first_line_from(arguments, what, fd_option):
 
 def set_up_buses(work):
     """A virtual display, a session bus, and the AT-SPI bus on it; exports their addresses."""
-    display = first_line_from(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], "Xvfb",
-                              "-displayfd={}")
+    display = first_line_from(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-displayfd", "{fd}"], "Xvfb")
     os.environ["DISPLAY"] = ":" + display
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = first_line_from(
-        ["dbus-daemon", "--session", "--nofork"], "the D-Bus session bus", "--print-address={}")
+        ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the D-Bus session bus")
     os.environ["XDG_RUNTIME_DIR"] = work
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
@@ -103,7 +102,9 @@ def bus_is_up():
 
 
 def record(event):
-    events.append((event.type, event.detail1, event.source))
+    """Keeps what a screen reader would present of the event, read as it arrives."""
+    source = event.source
+    events.append((event.type, event.detail1, role(source), source.get_name(), source.get_description()))
 
 
 def role(node):
@@ -177,11 +178,11 @@ def check_status(window, where, title, detail):
     expect(where, "the status is focusable", "focusable" in states(status), False)
 
 
-def announced(title):
-    """The event that makes a screen reader speak a notification: it was shown."""
-    return [source for kind, detail, source in events
-            if kind == "object:state-changed:showing" and detail == 1
-            and role(source) == "notification" and source.get_name() == title]
+def announced(since, title, detail):
+    """The events since the `since`-th that make a screen reader speak the notification `title`
+    with `detail`: it was shown with those texts."""
+    return [event for event in events[since:]
+            if event == ("object:state-changed:showing", 1, "notification", title, detail)]
 
 
 def check_initial(window):
@@ -258,14 +259,19 @@ def main():
                 window.focused() == [window.find("text", "安装位置", "at launch")] and window.focused()[0]), installer)
             check_initial(window)
 
+            pressed = len(events)
             subprocess.run(["xdotool", "key", "Return"], check=True)
-            wait_for("the announcement of the attempt", lambda: announced("正在读取最新版本"), installer)
+            wait_for("the announcement of the attempt",
+                     lambda: announced(pressed, "正在读取最新版本", "连接正式版本服务…"), installer)
             check_held(window, field)
 
+            released = len(events)
             installer.stdin.write(b"go\n")
             installer.stdin.flush()
-            wait_for("the announcement of the failure", lambda: announced("安装未完成"), installer)
+            wait_for("the announcement of the failure", lambda: announced(released, "安装未完成", SERVICE_DOWN), installer)
             check_failed(window, field)
+            for event in announced(pressed, "正在读取最新版本", "连接正式版本服务…") + announced(released, "安装未完成", SERVICE_DOWN):
+                print("announced:", event)
 
             installer.send_signal(signal.SIGTERM)
             expect("at the end", "the installer's exit status", installer.wait(TIMEOUT), 0)
