@@ -66,7 +66,7 @@ for program in "$root"/usr/bin/*; do
 done
 
 # Debian's own checks: no error, no warning. Overrides, if any, say why in the package.
-lintian --fail-on error,warning --no-tag-display-limit "$package" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --tag-display-limit 0 "$package" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in the package"; }
 
 # The names under which a library may be registered on a merged /usr.
