@@ -8,6 +8,9 @@ and after it has failed, and checks the names, roles, states and values that a s
 presents, and that each new status reaches the bus as the event that a screen reader announces
 (a notification shown) while the focus stays where it was.
 
+It reads the bus with libatspi, the client library of screen readers, through the GObject
+bindings that python3-pyatspi is built on.
+
 Usage: accessibility-bus-test.py ACCESSIBILITY-HELPER
 Any set-up step that fails (no X server, no bus, no registry) fails the test.
 """
