@@ -64,13 +64,14 @@ def first_line_from(arguments, what):
 
 
 def set_up_buses(work):
-    """A virtual display, a session bus, and the AT-SPI bus on it; exports their addresses."""
+    """A virtual display, a session bus, and the AT-SPI bus launcher on it; exports their
+    addresses and returns the launcher."""
     display = first_line_from(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-displayfd", "{fd}"], "Xvfb")
     os.environ["DISPLAY"] = ":" + display
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = first_line_from(
         ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the D-Bus session bus")
     os.environ["XDG_RUNTIME_DIR"] = work
-    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    return start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
 
 # What the test reads and waits for, set by main() once the buses run.
@@ -95,11 +96,12 @@ def wait_for(what, condition, installer=None):
             time.sleep(0.01)
 
 
-def bus_is_up():
-    """The registry of the AT-SPI bus answers."""
+def bus_is_up(launcher):
+    """The registry of the AT-SPI bus that `launcher` started answers."""
+    if launcher.poll() is not None:
+        fail(f"the AT-SPI bus launcher ended with status {launcher.returncode}")
     try:
-        Atspi.get_desktop(0).get_child_count()
-        return True
+        return Atspi.get_desktop(0).get_role_name() == "desktop frame"
     except GLib.Error:
         return False
 
@@ -232,12 +234,12 @@ def main():
     helper = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         try:
-            set_up_buses(work)
+            launcher = set_up_buses(work)
             import gi
             gi.require_version("Atspi", "2.0")
             from gi.repository import Atspi as atspi, GLib as glib
             Atspi, GLib = atspi, glib
-            wait_for("the AT-SPI registry", bus_is_up)
+            wait_for("the AT-SPI registry", lambda: bus_is_up(launcher))
 
             # Listening before the installer starts, so that it sends these events from the start.
             listener = Atspi.EventListener.new(record)
