@@ -54,7 +54,8 @@ def first_line_from(arguments, what):
     """Starts a server that writes its address to a pipe, whose descriptor fills "{fd}" in its
     arguments, and returns that first line."""
     reading, writing = os.pipe()
-    start([argument.format(fd=writing) for argument in arguments], pass_fds=(writing,), stdout=subprocess.DEVNULL)
+    start([argument.format(fd=writing) for argument in arguments], pass_fds=(writing,),
+          stdout=subprocess.DEVNULL)
     os.close(writing)
     with os.fdopen(reading) as pipe:
         line = pipe.readline().strip()
@@ -66,7 +67,8 @@ def first_line_from(arguments, what):
 def set_up_buses(work):
     """A virtual display, a session bus, and the AT-SPI bus launcher on it; exports their
     addresses and returns the launcher."""
-    display = first_line_from(["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-displayfd", "{fd}"], "Xvfb")
+    display = first_line_from(
+        ["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-displayfd", "{fd}"], "Xvfb")
     os.environ["DISPLAY"] = ":" + display
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = first_line_from(
         ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the D-Bus session bus")
@@ -156,10 +158,11 @@ def expect(where, what, actual, expected):
 
 
 def check_strip(window, where, spoken):
-    strip = window.find("label", spoken, where)
-    # The strip's markers stay on the screen; only what is read is in words.
-    if "检查版本" not in strip.get_name() or "●" in strip.get_name():
-        fail(f"{where}: the strip reads {strip.get_name()!r}")
+    window.find("label", spoken, where)
+    # The strip's markers stay on the screen; nothing reads them out.
+    for node in window.nodes():
+        if any(marker in node.get_name() for marker in "①●○✓"):
+            fail(f"{where}: {role(node)} reads {node.get_name()!r}")
 
 
 def check_progress(window, where, busy, value):
@@ -174,7 +177,8 @@ def check_button(window, where, title, enabled):
     expect(where, f"{title} is the default button", "is-default" in states(button), True)
     expect(where, f"{title} is enabled", "sensitive" in states(button), enabled)
     for other in ("稍后", "浏览…"):
-        expect(where, f"{other} is the default button", "is-default" in states(window.find("push button", other, where)), False)
+        other_button = window.find("push button", other, where)
+        expect(where, f"{other} is the default button", "is-default" in states(other_button), False)
 
 
 def check_status(window, where, title, detail):
@@ -196,7 +200,8 @@ def check_initial(window):
     labels = [target for relation in field.get_relation_set()
               if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY
               for target in (relation.get_target(i) for i in range(relation.get_n_targets()))]
-    expect(where, "the field's labels", [(role(label), label.get_name()) for label in labels], [("label", "安装位置")])
+    expect(where, "the field's labels", [(role(label), label.get_name()) for label in labels],
+           [("label", "安装位置")])
     expect(where, "the field is editable", "editable" in states(field), True)
     check_strip(window, where, "检查版本：未开始；下载与校验：未开始；安装应用：未开始；完成：未开始")
     check_progress(window, where, busy=False, value=0.0)
@@ -204,11 +209,16 @@ def check_initial(window):
     check_status(window, where, "安装最新版本的Velloa MIRVA", "每次安装均从正式版本服务获取最新版")
     window.find("image", "MIRVA 标志", where)
     window.find("separator", where=where)
-    # The only picture is named, and nothing else stands for a picture or a line.
+    # Every picture is named.
     for node in window.nodes():
         if role(node) == "image" and not node.get_name():
             fail(f"{where}: an image without a name")
     return field
+
+
+def focus_moved(since):
+    """Focus events since the `since`-th: a screen reader would follow them away from the field."""
+    return [event for event in events[since:] if event[0] == "object:state-changed:focused" and event[1] == 1]
 
 
 def check_held(window, field):
@@ -243,7 +253,7 @@ def main():
 
             # Listening before the installer starts, so that it sends these events from the start.
             listener = Atspi.EventListener.new(record)
-            for kind in ("object:state-changed:showing", "object:state-changed:focused", "focus:"):
+            for kind in ("object:state-changed:showing", "object:state-changed:focused"):
                 listener.register(kind)
 
             environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
@@ -257,11 +267,11 @@ def main():
             # Every look goes to the installer over the bus, as a screen reader's does.
             application.set_cache_mask(Atspi.Cache.NONE)
             frame = wait_for("the window", lambda: next(
-                (node for node in walk(application) if role(node) == "frame" and node.get_name() == "MIRVA 安装程序"),
-                None), installer)
+                (node for node in walk(application)
+                 if role(node) == "frame" and node.get_name() == "MIRVA 安装程序"), None), installer)
             window = Window(frame)
-            field = wait_for("the focus in the location field", lambda: (
-                window.focused() == [window.find("text", "安装位置", "at launch")] and window.focused()[0]), installer)
+            field = window.find("text", "安装位置", "at launch")
+            wait_for("the focus in the location field", lambda: window.focused() == [field], installer)
             check_initial(window)
 
             pressed = len(events)
@@ -273,9 +283,12 @@ def main():
             released = len(events)
             installer.stdin.write(b"go\n")
             installer.stdin.flush()
-            wait_for("the announcement of the failure", lambda: announced(released, "安装未完成", SERVICE_DOWN), installer)
+            wait_for("the announcement of the failure",
+                     lambda: announced(released, "安装未完成", SERVICE_DOWN), installer)
             check_failed(window, field)
-            for event in announced(pressed, "正在读取最新版本", "连接正式版本服务…") + announced(released, "安装未完成", SERVICE_DOWN):
+            expect("after the failure", "the focus events since Return", focus_moved(pressed), [])
+            for event in (announced(pressed, "正在读取最新版本", "连接正式版本服务…")
+                          + announced(released, "安装未完成", SERVICE_DOWN)):
                 print("announced:", event)
 
             installer.send_signal(signal.SIGTERM)
