@@ -8,7 +8,11 @@
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSettings.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <optional>
 
@@ -20,10 +24,11 @@ struct ReadBackCase {
     const char* installedBefore; // the version at the target before the attempt; empty: none
     std::optional<QString> error; // none: the installation is confirmed
     const char* installedAfter; // empty: nothing at the target
+    bool destinationOwnedByAUser = false; // as root: a folder that another user can change
 };
 
 // The stage trusts only the version that it reads back from the target: an osascript that ends
-// with status 0 proves nothing by itself.
+// with status 0 proves nothing by itself. A script that refuses ends as osascript's failure.
 class AppInstallationReadBack : public InstallScriptFixture, public testing::WithParamInterface<ReadBackCase> { };
 
 TEST_P(AppInstallationReadBack, ConfirmsTheReleasesVersionAtTheTarget)
@@ -32,6 +37,12 @@ TEST_P(AppInstallationReadBack, ConfirmsTheReleasesVersionAtTheTarget)
     if (*testCase.installedBefore) {
         const QString version = QString::fromLatin1(testCase.installedBefore);
         ASSERT_EQ(install(staged(version), version), 0);
+    }
+    if (testCase.destinationOwnedByAUser) {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to hand the destination to another user";
+        constexpr uid_t nobody = 65534;
+        ASSERT_EQ(chown(QFile::encodeName(destination()).constData(), nobody, nobody), 0);
     }
     Settings settings = testSettings(QString());
     if (*testCase.osascript)
@@ -60,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppInstallationReadBack,
     testing::Values(ReadBackCase { "Installed", "", "", std::nullopt, "2.0" },
         ReadBackCase { "ReplacedAnOlderVersion", "", "1.0", std::nullopt, "2.0" },
         ReadBackCase { "Status0WithoutInstalling", "/bin/true", "", unconfirmed, "" },
-        ReadBackCase { "Status0LeavingAnotherVersion", "/bin/true", "1.0", unconfirmed, "1.0" }),
+        ReadBackCase { "Status0LeavingAnotherVersion", "/bin/true", "1.0", unconfirmed, "1.0" },
+        ReadBackCase { "ScriptAsRootRefusesAUsersFolder", "", "1.0",
+            QStringLiteral("操作失败或被取消（osascript，退出码 1）"), "1.0", true }),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
 
 } // namespace
