@@ -1,7 +1,10 @@
 #include "tools/signature/BundleManifest.h"
+#include "tools/signature/BundleLimits.h"
 #include "tools/signature/ToolError.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,6 +44,40 @@ TEST(BundleManifest, NamesWithSpacesNewlinesAndAnyByteSurviveTheRoundTrip)
         EXPECT_EQ(parsed[index].target, entries[index].target);
     }
     EXPECT_EQ(manifestBytes(parsed), bytes);
+    size_t lineSizes = manifestHeaderSize();
+    for (const BundleEntry& entry : entries)
+        lineSizes += manifestLineSize(entry);
+    EXPECT_EQ(lineSizes, bytes.size());
+}
+
+// `count` folders with names of one width, so that they stand in order.
+std::string manifestOfFolders(size_t count)
+{
+    std::string bytes = header;
+    char line[32];
+    for (size_t index = 0; index < count; ++index) {
+        std::snprintf(line, sizeof line, "dir 7:%07zu\n", index);
+        bytes += line;
+    }
+    return bytes;
+}
+
+TEST(BundleManifest, HoldsAsManyEntriesAsAScanAllowsAndNotOneMore)
+{
+    EXPECT_EQ(parseManifest(manifestOfFolders(maxBundleEntries)).size(), maxBundleEntries);
+    try {
+        parseManifest(manifestOfFolders(maxBundleEntries + 1));
+        ADD_FAILURE() << "accepted";
+    } catch (const ToolError& error) {
+        EXPECT_STREQ(error.what(), "manifest: too many entries");
+    }
+}
+
+TEST(BundleManifest, NamesAsLongAsAScanAllowsAndNotOneByteMore)
+{
+    const std::string longest(maxBundlePathLength, 'a');
+    EXPECT_EQ(parseManifest(manifestBytes({ folderEntry(longest) })).front().path, longest);
+    EXPECT_THROW(parseManifest(manifestBytes({ folderEntry(longest + "a") })), ToolError);
 }
 
 TEST(BundleManifest, WritesTheDocumentedLines)
@@ -77,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedManifest,
         RefusedCase { "unknown kind", header + "fifo 1:a\n" },
         RefusedCase { "link without target", header + "link 1:a\n" },
         RefusedCase { "missing final newline", header + "dir 1:a" },
-        RefusedCase { "trailing bytes", header + "dir 1:a\nx" }),
+        RefusedCase { "trailing bytes", header + "dir 1:a\nx" },
+        RefusedCase { "larger than a manifest may be", header + std::string(maxManifestSize, '\n') }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/signature/BundleTree.h"
 
+#include "tools/signature/BundleLimits.h"
+#include "tools/signature/BundleManifest.h"
 #include "tools/signature/FileDescriptor.h"
 #include "tools/signature/ToolError.h"
 
@@ -15,9 +17,7 @@
 
 namespace {
 
-constexpr size_t maxEntries = 1'000'000;
 constexpr int maxDepth = 64;
-constexpr size_t maxPathLength = PATH_MAX;
 
 struct CloseDirectory {
     void operator()(DIR* directory) const { closedir(directory); }
@@ -56,9 +56,9 @@ private:
     {
         if (path == signatureFolderPath)
             return;
-        if (path.size() > maxPathLength)
+        if (path.size() > maxBundlePathLength)
             throw scanError(path.substr(0, 200), "path too long");
-        if (entries.size() >= maxEntries)
+        if (entries.size() >= maxBundleEntries)
             throw scanError(path, "too many entries");
         struct stat status { };
         if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -71,14 +71,14 @@ private:
             found.executable = (status.st_mode & S_IXUSR) != 0;
             found.device = status.st_dev;
             found.inode = status.st_ino;
-            entries.push_back(std::move(found));
+            keep(std::move(found));
         } else if (S_ISLNK(status.st_mode)) {
             found.kind = EntryKind::Link;
             found.target = linkText(parent, name, path);
-            entries.push_back(std::move(found));
+            keep(std::move(found));
         } else if (S_ISDIR(status.st_mode)) {
             found.kind = EntryKind::Directory;
-            entries.push_back(std::move(found));
+            keep(std::move(found));
             FileDescriptor child(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child.isOpen())
                 throw scanError(path, "cannot open");
@@ -88,18 +88,28 @@ private:
         }
     }
 
+    // Keeps the entry while the manifest of everything found so far stays within its bound.
+    void keep(BundleEntry found)
+    {
+        manifestSize += manifestLineSize(found);
+        if (manifestSize > maxManifestSize)
+            throw scanError(found.path, "too many or too long names for the manifest");
+        entries.push_back(std::move(found));
+    }
+
     static std::string linkText(int parent, const std::string& name, const std::string& path)
     {
         char text[PATH_MAX + 1];
         const ssize_t length = readlinkat(parent, name.c_str(), text, sizeof text);
         if (length < 0)
             throw scanError(path, "cannot read the link");
-        if (size_t(length) > maxPathLength)
+        if (size_t(length) > maxBundlePathLength)
             throw scanError(path, "link target too long");
         return std::string(text, size_t(length));
     }
 
     std::vector<BundleEntry>& entries;
+    size_t manifestSize = manifestHeaderSize();
 };
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "tools/signature/SignatureFolder.h"
 
 #include "tools/signature/BoundedFile.h"
-#include "tools/signature/BundleManifest.h"
+#include "tools/signature/BundleLimits.h"
 #include "tools/signature/BundleTree.h"
+#include "tools/signature/Ed25519Key.h"
 #include "tools/signature/FileDescriptor.h"
 #include "tools/signature/ToolError.h"
 
@@ -67,6 +68,10 @@ SignatureFiles readSignatureFiles(int bundle)
     };
     if (files.signature.size() != signatureSize)
         throw ToolError(std::string(signatureFolderPath) + "/" + signatureName + ": not an Ed25519 signature");
+    // The key file is not sealed: any byte but the signer's own would be room for unsigned data.
+    if (files.publicKeyPem != Ed25519Key::fromPublicPem(files.publicKeyPem).publicPem())
+        throw ToolError(
+            std::string(signatureFolderPath) + "/" + publicKeyName + ": not exactly the key as signing writes it");
     return files;
 }
 
