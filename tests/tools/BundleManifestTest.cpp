@@ -73,6 +73,16 @@ TEST(BundleManifest, HoldsAsManyEntriesAsAScanAllowsAndNotOneMore)
     }
 }
 
+TEST(BundleManifest, LargerThanAManifestMayBeIsRefusedBeforeItsEntriesAreRead)
+{
+    try {
+        parseManifest(header + std::string(maxManifestSize, 'x'));
+        ADD_FAILURE() << "accepted";
+    } catch (const ToolError& error) {
+        EXPECT_STREQ(error.what(), "manifest: too large");
+    }
+}
+
 TEST(BundleManifest, NamesAsLongAsAScanAllowsAndNotOneByteMore)
 {
     const std::string longest(maxBundlePathLength, 'a');
@@ -114,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedManifest,
         RefusedCase { "unknown kind", header + "fifo 1:a\n" },
         RefusedCase { "link without target", header + "link 1:a\n" },
         RefusedCase { "missing final newline", header + "dir 1:a" },
-        RefusedCase { "trailing bytes", header + "dir 1:a\nx" },
-        RefusedCase { "larger than a manifest may be", header + std::string(maxManifestSize, '\n') }),
+        RefusedCase { "trailing bytes", header + "dir 1:a\nx" }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
