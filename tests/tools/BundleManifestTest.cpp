@@ -1,6 +1,6 @@
 #include "tools/signature/BundleManifest.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleLimits.h"
-#include "tools/signature/ToolError.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +64,9 @@ std::string manifestOfFolders(size_t count)
 
 TEST(BundleManifest, HoldsAsManyEntriesAsAScanAllowsAndNotOneMore)
 {
-    EXPECT_EQ(parseManifest(manifestOfFolders(maxBundleEntries)).size(), maxBundleEntries);
+    EXPECT_EQ(parseManifest(manifestOfFolders(maxEntries)).size(), maxEntries);
     try {
-        parseManifest(manifestOfFolders(maxBundleEntries + 1));
+        parseManifest(manifestOfFolders(maxEntries + 1));
         ADD_FAILURE() << "accepted";
     } catch (const ToolError& error) {
         EXPECT_STREQ(error.what(), "manifest: too many entries");

@@ -2,7 +2,7 @@
 #include "tests/support/BundleBuilder.h"
 #include "tests/support/ToolStatus.h"
 #include "tests/support/TrustedKey.h"
-#include "tools/signature/BoundedFile.h"
+#include "tools/common/BoundedFile.h"
 #include "tools/signature/BundleLimits.h"
 #include "tools/signature/BundleSigner.h"
 #include "tools/signature/BundleTree.h"
@@ -256,7 +256,7 @@ TEST_F(SignedBundle, ManifestOneEntryOverTheBoundIsRefusedWithinSmallMemory)
     SignatureFiles files;
     files.manifest = "mirva-bundle-manifest 1\n";
     char line[32];
-    for (size_t index = 0; index <= maxBundleEntries; ++index) {
+    for (size_t index = 0; index <= maxEntries; ++index) {
         std::snprintf(line, sizeof line, "dir 7:%07zu\n", index);
         files.manifest += line;
     }

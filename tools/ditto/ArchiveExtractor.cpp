@@ -1,8 +1,9 @@
 #include "tools/ditto/ArchiveExtractor.h"
 
+#include "tools/common/EntryLimit.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
 #include "tools/ditto/EntryPath.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr size_t maxEntries = 1'000'000;
 constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
 // What unpacking leaves free on the destination's file system, for everything else the system writes meanwhile.
 constexpr unsigned long long spaceLeftFree = 64ULL * 1024 * 1024;

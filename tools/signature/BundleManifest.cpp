@@ -1,7 +1,8 @@
 #include "tools/signature/BundleManifest.h"
 
+#include "tools/common/PathComponents.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleLimits.h"
-#include "tools/signature/ToolError.h"
 
 #include <algorithm>
 
@@ -88,16 +89,9 @@ private:
 // A path stays inside the bundle: relative, no empty, "." or ".." component.
 bool isBundlePath(std::string_view path)
 {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view component = path.substr(start, end - start);
-        if (component.empty() || component == "." || component == "..")
-            return false;
-        if (end == path.size())
-            return true;
-        start = end + 1;
-    }
+    const std::vector<std::string_view> components = pathComponents(path);
+    return std::none_of(components.begin(), components.end(),
+        [](std::string_view component) { return component.empty() || component == "." || component == ".."; });
 }
 
 // One entry as it stands in the manifest's bytes, nothing copied yet.
@@ -151,7 +145,7 @@ template <typename Use> void readEntries(std::string_view bytes, Use use)
     size_t count = 0;
     while (!reader.atEnd()) {
         const EntryText entry = readEntry(reader);
-        if (++count > maxBundleEntries)
+        if (++count > maxEntries)
             ManifestReader::fail("too many entries");
         if (count > 1 && !(previous < entry.path))
             ManifestReader::fail("entries out of order or repeated: " + std::string(entry.path));

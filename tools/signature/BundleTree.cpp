@@ -1,9 +1,11 @@
 #include "tools/signature/BundleTree.h"
 
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/PathComponents.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleLimits.h"
 #include "tools/signature/BundleManifest.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,10 +21,6 @@ namespace {
 
 constexpr int maxDepth = 64;
 
-struct CloseDirectory {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-
 ToolError scanError(const std::string& path, const char* what) { return ToolError(path + ": " + what); }
 
 class Scan {
@@ -36,15 +34,14 @@ public:
     {
         if (depth > maxDepth)
             throw scanError(prefix, "folders nested too deeply");
-        std::unique_ptr<DIR, CloseDirectory> directory(fdopendir(descriptor.get()));
+        const DirectoryListing directory = listFolder(descriptor.get());
         if (!directory)
             throw scanError(prefix, "cannot list");
-        descriptor.release();
         errno = 0;
         while (const dirent* item = readdir(directory.get())) {
             const std::string name = item->d_name;
             if (name != "." && name != "..")
-                entry(dirfd(directory.get()), name, prefix + name, depth);
+                entry(descriptor.get(), name, prefix + name, depth);
             errno = 0;
         }
         if (errno != 0)
@@ -58,7 +55,7 @@ private:
             return;
         if (path.size() > maxBundlePathLength)
             throw scanError(path.substr(0, 200), "path too long");
-        if (entries.size() >= maxBundleEntries)
+        if (entries.size() >= maxEntries)
             throw scanError(path, "too many entries");
         struct stat status { };
         if (fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -147,13 +144,11 @@ std::vector<std::string> nestedBundles(const std::vector<BundleEntry>& entries)
 FileDescriptor openBundleFolder(int bundle, const std::string& path)
 {
     FileDescriptor folder(openat(bundle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    size_t start = 0;
-    while (folder.isOpen() && start < path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string component = path.substr(start, end - start);
-        folder
-            = FileDescriptor(openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        start = end + 1;
+    for (const std::string_view component : pathComponents(path)) {
+        if (!folder.isOpen())
+            break;
+        folder = FileDescriptor(
+            openat(folder.get(), std::string(component).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!folder.isOpen())
         throw ToolError(path + ": cannot open the folder");

@@ -1,11 +1,12 @@
 #include "tools/signature/SignatureFolder.h"
 
-#include "tools/signature/BoundedFile.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleLimits.h"
 #include "tools/signature/BundleTree.h"
 #include "tools/signature/Ed25519Key.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
 
 #include <algorithm>
 #include <array>
@@ -25,10 +26,6 @@ constexpr std::array<std::string_view, 3> names { manifestName, signatureName, p
 constexpr size_t signatureSize = 64;
 constexpr size_t publicKeyLimit = 4096;
 
-struct CloseDirectory {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-
 FileDescriptor openFolder(int parent, const char* name)
 {
     return FileDescriptor(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -45,7 +42,7 @@ FileDescriptor openSignatureFolder(int bundle)
 
 void requireOnlySignatureFiles(int folder)
 {
-    std::unique_ptr<DIR, CloseDirectory> listing(fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const DirectoryListing listing = listFolder(folder);
     if (!listing)
         throw ToolError(std::string(signatureFolderPath) + ": cannot list");
     while (const dirent* item = readdir(listing.get())) {
