@@ -155,7 +155,8 @@ void ArchiveExtractor::extract(const OpenArchive& open)
     try {
         unpack(reader.get(), writer.get());
     } catch (...) {
-        archive_write_fail(writer.get()); // no folder modes or times applied to what is removed
+        // Before the writer goes: closing it applies the folders' held-back modes, and a 0555
+        // folder would keep its contents from anyone but root.
         removeWritten();
         throw;
     }
