@@ -89,7 +89,7 @@ unsigned long long roomHere()
     struct statvfs status { };
     if (statvfs(".", &status) != 0)
         throw ToolError(std::string("cannot read the free space of the destination: ") + std::strerror(errno));
-    const unsigned long long available = (unsigned long long)status.f_bavail * status.f_frsize;
+    const unsigned long long available = static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
     return std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0);
 }
 
@@ -98,13 +98,16 @@ unsigned long long roomHere()
 unsigned long long declaredSize(archive* reader, unsigned long long limit)
 {
     unsigned long long total = 0;
-    archive_entry* entry = nullptr;
-    for (int status; (status = archive_read_next_header(reader, &entry)) != ARCHIVE_EOF && total <= limit;) {
+    while (total <= limit) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             archiveFailure(reader);
         total += entryOverhead;
         if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
-            total += (unsigned long long)std::max<la_int64_t>(archive_entry_size(entry), 0);
+            total += static_cast<unsigned long long>(std::max<la_int64_t>(archive_entry_size(entry), 0));
     }
     return total;
 }
