@@ -31,7 +31,7 @@ public:
 
     std::string digest() const { return archiveDigest; }
     std::string archivePath() const;
-    qint64 archiveSize() const { return archive.size(); }
+    const QByteArray& archiveContent() const { return archive; }
 
 private:
     QTemporaryDir work;

@@ -78,9 +78,13 @@ protected:
 
     QString cacheFolder() const { return root.filePath(QStringLiteral("cache/com.velloa.MIRVAInstaller")); }
 
+    // What the cache folder holds but the single-instance guard's files, which the installer's
+    // process keeps there.
     QStringList cacheEntries() const
     {
         QStringList entries = QDir(cacheFolder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        entries.removeAll(QStringLiteral("installer.lock"));
+        entries.removeAll(QStringLiteral("installer.socket"));
         entries.sort();
         return entries;
     }
@@ -119,10 +123,14 @@ protected:
         pid_t ditto = 0;
         for (int waited = 0; waited < 3000 && !(ditto = recordedTool(tools, QStringLiteral("ditto"))); ++waited)
             QThread::msleep(10);
-        if (ditto == 0 || !waitForProcessStop(ditto, 30000))
+        if (ditto == 0)
             return false;
-        if (interruption == Interruption::kill)
+        // "退出" may come before ditto has stopped itself.
+        if (interruption == Interruption::kill) {
+            if (!waitForProcessStop(ditto, 30000))
+                return false;
             installer.signal(SIGKILL);
+        }
         const int status = installer.waitForEnd(30000);
         return status == (interruption == Interruption::kill ? SIGKILL : 0) && waitForProcessEnd(ditto, 5000);
     }

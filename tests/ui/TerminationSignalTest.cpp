@@ -9,6 +9,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,7 +40,18 @@ void PrintTo(const SignalCase& signalCase, std::ostream* stream) { *stream << si
 // or its service until the signal has been sent.
 class TerminationSignals : public testing::TestWithParam<SignalCase> {
 protected:
-    static void SetUpTestSuite() { release = new SignedRelease(QStringLiteral("9.9.9")); }
+    // The release carries a megabyte that does not compress, so that its download can be held
+    // half-way with what curl has written already on disk.
+    static void SetUpTestSuite()
+    {
+        release = new SignedRelease(QStringLiteral("9.9.9"), [](const QString& bundle) {
+            QFile padding(bundle + QStringLiteral("/Contents/Resources/padding"));
+            padding.open(QIODevice::WriteOnly);
+            QByteArray bytes(1048576, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            padding.write(bytes);
+        });
+    }
     static void TearDownTestSuite() { delete release; }
 
     TerminationSignals() { qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit()); }
@@ -65,7 +78,7 @@ protected:
     // Starts the installer with the phase held, and returns the tool that holds it once it does.
     pid_t holdPhase(Phase phase)
     {
-        const qint64 held = release->archiveSize() / 2;
+        const qint64 held = release->archiveContent().size() / 2;
         release->serve(service, { .holdAfter = phase == Phase::download ? std::optional(size_t(held)) : std::nullopt });
         if (phase == Phase::lookup)
             service.respond(releasesPath, TestReleaseService::stalled());
@@ -73,8 +86,12 @@ protected:
         installer = std::make_unique<InstallerProcess>(InstallerRun {
             .baseURL = service.baseURL(),
             .curl = pidRecordingCurl(tools.path()),
-            .ditto = heldTool(tools.path(), QStringLiteral("ditto"), built.dittoPath, Hold::afterRun),
-            .osascript = heldTool(tools.path(), QStringLiteral("osascript"), built.osascriptPath, Hold::beforeRun),
+            .ditto = phase == Phase::checks
+                ? heldTool(tools.path(), QStringLiteral("ditto"), built.dittoPath, Hold::afterRun)
+                : built.dittoPath,
+            .osascript = phase == Phase::installation
+                ? heldTool(tools.path(), QStringLiteral("osascript"), built.osascriptPath, Hold::beforeRun)
+                : built.osascriptPath,
             .destination = destination,
             .user = InstallerRun::User::onlyClicks,
             .alertLog = alerts });
@@ -89,7 +106,8 @@ protected:
         case Phase::lookup:
             return waitUntil([this] { return lookupAsked(); }) ? recordedCurl(tools.path()) : 0;
         case Phase::download:
-            return waitUntil([&] { return sizeOrAbsent(partialPath()) >= held; }) ? recordedCurl(tools.path()) : 0;
+            // curl's own buffer may still hold the last bytes it received.
+            return waitUntil([&] { return sizeOrAbsent(partialPath()) >= held / 2; }) ? recordedCurl(tools.path()) : 0;
         case Phase::checks:
         case Phase::installation:
             const QString name = phase == Phase::checks ? QStringLiteral("ditto") : QStringLiteral("osascript");
@@ -130,7 +148,9 @@ TEST_P(TerminationSignals, EndTheInstallerAtOnceBeforeTheInstallation)
     EXPECT_TRUE(waitForProcessEnd(tool, 5000)) << "the tool outlived the installer";
     EXPECT_EQ(fileLines(alerts), QStringList());
     if (phase == Phase::download) {
-        EXPECT_EQ(sizeOrAbsent(partialPath()), partial);
+        const qint64 kept = sizeOrAbsent(partialPath());
+        EXPECT_GE(kept, partial);
+        EXPECT_EQ(contents(partialPath()), release->archiveContent().first(std::max<qint64>(kept, 0)).toStdString());
     }
     if (phase == Phase::checks) {
         EXPECT_TRUE(cacheFolder().contains(QString::fromStdString(release->digest() + ".zip")));
@@ -172,7 +192,9 @@ TEST_P(SignalDuringInstallation, WaitsForTheInstallationThenEnds)
     EXPECT_EQ(toolStatus(testSettings(QString()).codesignPath,
                   { QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), target }),
         0);
-    EXPECT_EQ(cacheFolder(), QStringList()); // archive and staging folder gone, as after any success
+    // The archive and the staging folder are gone, as after any success; the single-instance
+    // guard's files stay.
+    EXPECT_EQ(cacheFolder(), QStringList({ QStringLiteral("installer.lock"), QStringLiteral("installer.socket") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Installation, SignalDuringInstallation,
