@@ -14,8 +14,7 @@ void StagingFolder::removeLeftovers(const QString& cacheFolder)
         QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
     const QDir entries(cacheFolder);
     // QDir::NoSymLinks: a link that carries such a name is no folder of ours.
-    for (const QString& entry :
-        entries.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot))
+    for (const QString& entry : entries.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot))
         if (name.match(entry).hasMatch())
             removeItem(entries.filePath(entry));
 }

@@ -111,7 +111,8 @@ void handToNobody(const QString& folder)
 {
     if (geteuid() != 0)
         return;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:"), folder }), 0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:"), folder }), 0);
 }
 
 void setMode(const QString& path, mode_t mode) { ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0); }

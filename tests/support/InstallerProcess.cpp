@@ -56,8 +56,8 @@ void writeScript(const QString& path, const QString& text)
     QFile script(path);
     script.open(QIODevice::WriteOnly);
     script.write(text.toUtf8());
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther);
 }
 
 } // namespace
@@ -126,12 +126,12 @@ pid_t recordedCurl(const QString& folder) { return recordedTool(folder, QStringL
 QString heldTool(const QString& folder, const QString& name, const QString& realPath, Hold hold)
 {
     const QString path = folder + QLatin1Char('/') + name;
-    const QString holdHere = QStringLiteral("echo $$ > '%1.pid.new' && mv '%1.pid.new' '%1.pid'\nkill -STOP $$\n").arg(path);
+    const QString holdHere
+        = QStringLiteral("echo $$ > '%1.pid.new' && mv '%1.pid.new' '%1.pid'\nkill -STOP $$\n").arg(path);
     const QString runReal = QStringLiteral("'%1' \"$@\"\n").arg(realPath);
     writeScript(path,
-        hold == Hold::beforeRun
-            ? QStringLiteral("#!/bin/sh\n") + holdHere + QStringLiteral("exec ") + runReal
-            : QStringLiteral("#!/bin/sh\n") + runReal + QStringLiteral("status=$?\n") + holdHere
+        hold == Hold::beforeRun ? QStringLiteral("#!/bin/sh\n") + holdHere + QStringLiteral("exec ") + runReal
+                                : QStringLiteral("#!/bin/sh\n") + runReal + QStringLiteral("status=$?\n") + holdHere
                 + QStringLiteral("exit $status\n"));
     return path;
 }

@@ -104,7 +104,8 @@ protected:
             QFile file(cacheFolder() + QLatin1Char('/') + QLatin1String(name));
             file.open(QIODevice::WriteOnly);
         }
-        QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:"), root.filePath(QStringLiteral("cache")) });
+        QProcess::execute(QStringLiteral("chown"),
+            { QStringLiteral("-R"), QStringLiteral("nobody:"), root.filePath(QStringLiteral("cache")) });
     }
 
     // One attempt in the installer's process as nobody, ended by `interruption` while ditto
@@ -138,8 +139,8 @@ protected:
     // One attempt as nobody, run to its end by the attempt helper; returns its reports.
     QStringList attempt(const QString& destination) const
     {
-        const QStringList arguments { service.baseURL(), destination, QFileInfo(testSettings(QString()).dittoPath).path(),
-            testSettings(QString()).osascriptPath };
+        const QStringList arguments { service.baseURL(), destination,
+            QFileInfo(testSettings(QString()).dittoPath).path(), testSettings(QString()).osascriptPath };
         QStringList command = FakeAuthorization::asUnprivilegedUser(
             QCoreApplication::applicationDirPath() + QStringLiteral("/attempt-helper"), arguments);
         QProcess helper;
@@ -162,10 +163,13 @@ TEST_F(CleanUpTest, AttemptsLeaveNoStagingFolderAndOnlyTheCurrentArchive)
         Interruption interruption;
         QString outcome; // the attempt's last status text
     } cases[] = {
-        { "signed release with a 0555 folder", readOnly, Interruption::none, QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
+        { "signed release with a 0555 folder", readOnly, Interruption::none,
+            QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
         { "refused archive with a 0000 folder", locked, Interruption::none, QStringLiteral("show 安装未完成") },
-        { "退出 during the unpacking", readOnly, Interruption::quit, QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
-        { "kill -9 during the unpacking", readOnly, Interruption::kill, QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
+        { "退出 during the unpacking", readOnly, Interruption::quit,
+            QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
+        { "kill -9 during the unpacking", readOnly, Interruption::kill,
+            QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置") },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -75,7 +75,9 @@ void playUser(InstallerDelegate& delegate, const Script& script, SeenAlert& seen
             return;
         if (!started) {
             if (!script.destination.isEmpty())
-                delegate.installerWindow()->findChild<QLineEdit*>(QStringLiteral("location"))->setText(script.destination);
+                delegate.installerWindow()
+                    ->findChild<QLineEdit*>(QStringLiteral("location"))
+                    ->setText(script.destination);
             delegate.start();
             started = true;
         } else if (script.user == QLatin1String("closes-after-attempt") && !delegate.isBusy()) {

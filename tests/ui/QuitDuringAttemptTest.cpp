@@ -13,7 +13,8 @@ TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForThe
 {
     QTemporaryDir folder;
     qputenv("XDG_CACHE_HOME", folder.filePath(QStringLiteral("cache")).toUtf8());
-    const QString curl = heldTool(folder.path(), QStringLiteral("curl"), QStringLiteral("/usr/bin/curl"), Hold::beforeRun);
+    const QString curl
+        = heldTool(folder.path(), QStringLiteral("curl"), QStringLiteral("/usr/bin/curl"), Hold::beforeRun);
     const QString alerts = folder.filePath(QStringLiteral("alerts"));
 
     InstallerProcess installer({ .baseURL = QStringLiteral("https://127.0.0.1:9"),

@@ -83,8 +83,7 @@ protected:
         if (phase == Phase::lookup)
             service.respond(releasesPath, TestReleaseService::stalled());
         const Settings built = testSettings(QString());
-        installer = std::make_unique<InstallerProcess>(InstallerRun {
-            .baseURL = service.baseURL(),
+        installer = std::make_unique<InstallerProcess>(InstallerRun { .baseURL = service.baseURL(),
             .curl = pidRecordingCurl(tools.path()),
             .ditto = phase == Phase::checks
                 ? heldTool(tools.path(), QStringLiteral("ditto"), built.dittoPath, Hold::afterRun)
