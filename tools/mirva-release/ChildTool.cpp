@@ -2,6 +2,7 @@
 
 #include "tools/signature/ToolError.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
