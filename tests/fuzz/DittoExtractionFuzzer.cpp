@@ -1,4 +1,4 @@
-#include "platform/tools/ditto/ArchiveExtractor.h"
+#include "tools/ditto/ArchiveExtractor.h"
 
 #include <cstdint>
 #include <cstdlib>

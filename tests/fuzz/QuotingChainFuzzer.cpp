@@ -1,5 +1,5 @@
 #include "install/InstallCommand.h"
-#include "platform/tools/osascript/DoShellScript.h"
+#include "tools/osascript/DoShellScript.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "platform/tools/signature/BundleManifest.h"
-#include "platform/tools/signature/ToolError.h"
+#include "tools/signature/BundleManifest.h"
+#include "tools/signature/ToolError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/Settings.h"
-#include "platform/tools/osascript/DoShellScript.h"
+#include "tools/osascript/DoShellScript.h"
 #include "tests/support/FakeAuthorization.h"
 #include "tests/support/ToolStatus.h"
 

@@ -1,7 +1,7 @@
 #include "base/Settings.h"
-#include "platform/tools/signature/BoundedFile.h"
-#include "platform/tools/signature/BundleSigner.h"
-#include "platform/tools/signature/Ed25519Key.h"
+#include "tools/signature/BoundedFile.h"
+#include "tools/signature/BundleSigner.h"
+#include "tools/signature/Ed25519Key.h"
 #include "tests/support/BundleBuilder.h"
 #include "tests/support/ToolStatus.h"
 

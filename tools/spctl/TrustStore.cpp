@@ -1,0 +1,82 @@
+#include "tools/spctl/TrustStore.h"
+
+#include "BuildSettings.h"
+#include "tools/signature/BoundedFile.h"
+#include "tools/signature/Ed25519Key.h"
+#include "tools/signature/FileDescriptor.h"
+#include "tools/signature/ToolError.h"
+
+#include <climits>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t keyFileLimit = 4096;
+constexpr size_t maxKeys = 1000;
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+std::string executableFolder()
+{
+    char path[PATH_MAX + 1];
+    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    if (length <= 0)
+        throw ToolError("cannot read the path of this program");
+    const std::string executable(path, size_t(length));
+    return executable.substr(0, executable.rfind('/'));
+}
+
+bool isKeyFileName(const std::string& name)
+{
+    return name.size() > 4 && name.front() != '.' && name.compare(name.size() - 4, 4, ".pem") == 0;
+}
+
+// The key in the store's file `name`, compared by its raw bytes; false for anything unreadable.
+bool holdsKey(int folder, const std::string& name, const std::string& rawKey)
+{
+    try {
+        return Ed25519Key::fromPublicPem(readBoundedFile(folder, name, keyFileLimit)).rawPublicKey() == rawKey;
+    } catch (const ToolError& error) {
+        std::fprintf(stderr, "spctl: trust store: %s: %s\n", name.c_str(), error.what());
+        return false;
+    }
+}
+
+} // namespace
+
+TrustStore::TrustStore()
+    : path(*MIRVA_TRUST_STORE_DIR ? std::string(MIRVA_TRUST_STORE_DIR)
+                                  : executableFolder() + "/../../share/mirva-installer/trust-store")
+{
+}
+
+bool TrustStore::trusts(const Ed25519Key& key) const
+{
+    const FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return false;
+    std::unique_ptr<DIR, CloseDirectory> listing(
+        fdopendir(openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (!listing)
+        return false;
+    const std::string rawKey = key.rawPublicKey();
+    size_t seen = 0;
+    while (const dirent* item = readdir(listing.get())) {
+        const std::string name = item->d_name;
+        if (!isKeyFileName(name))
+            continue;
+        if (++seen > maxKeys)
+            return false;
+        if (holdsKey(folder.get(), name, rawKey))
+            return true;
+    }
+    return false;
+}
+
+const std::string& TrustStore::folder() const { return path; }
