@@ -51,9 +51,12 @@ protected:
         for (const Entry& entry : bundleEntries)
             make(entry);
         // Folder modes last, so that a read-only folder was still filled.
-        for (const Entry& entry : bundleEntries)
-            if (entry.kind == Entry::Folder)
-                ASSERT_EQ(chmod(QFile::encodeName(bundle() + "/" + entry.path).constData(), entry.mode), 0);
+        for (const Entry& entry : bundleEntries) {
+            if (entry.kind == Entry::Folder) {
+                const QByteArray path = QFile::encodeName(bundle() + "/" + QString::fromUtf8(entry.path));
+                ASSERT_EQ(chmod(path.constData(), entry.mode), 0);
+            }
+        }
     }
 
     void make(const Entry& entry) const

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,7 +81,8 @@ TEST_F(Publishing, PublishesReleasesThatTheInstallerOfEachChannelReads)
             EXPECT_EQ(accepted.buildNumber, newest.build) << channel.toStdString();
         }
 
-        for (const nlohmann::json& record : nlohmann::json::parse(site.fetch(documentPath).toStdString())["data"]) {
+        const nlohmann::json document = nlohmann::json::parse(site.fetch(documentPath).toStdString());
+        for (const nlohmann::json& record : document["data"]) {
             const QByteArray archive = site.fetch(QString::fromStdString(record["packageUrl"]));
             EXPECT_EQ(archive.size(), record["packageSize"].get<qint64>());
             EXPECT_EQ(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString(),
@@ -113,8 +115,20 @@ TEST_F(Publishing, TheSiteServesTheDocumentFreshAndTheArchivesForeverWithRanges)
     QFile stray(site.sitePath() + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.close();
-    for (const QString path : { QStringLiteral("/notes.txt"), QStringLiteral("/"), QStringLiteral("/mir-webapps/") })
+    for (const QString& path : { QStringLiteral("/notes.txt"), QStringLiteral("/"), QStringLiteral("/mir-webapps/") })
         EXPECT_THROW(site.fetch(path), std::runtime_error) << path.toStdString();
+}
+
+void setFoldersWritable(const QString& site, bool writable)
+{
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QStringList folders { site };
+    QDirIterator iterator(site, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (iterator.hasNext())
+        folders.append(iterator.next());
+    for (const QString& folder : folders)
+        QFile::setPermissions(folder, writable ? readable | QFile::WriteOwner : readable);
 }
 
 // A refused publish says why and leaves SITE byte for byte as it was.
@@ -123,11 +137,11 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
     const PublishResult first = site.publish(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { x64 });
     ASSERT_EQ(first.status, 0) << first.errors.toStdString();
 
-    const QString rsaKey = site.folder() + QStringLiteral("/rsa.key");
+    const QString ecKey = site.folder() + QStringLiteral("/p256.key");
     ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/openssl"),
-                  { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
-                      QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"),
-                      rsaKey }),
+                  { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
+                      QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"),
+                      ecKey }),
         0);
     const QString good = site.bundle(QStringLiteral("1.1"));
     const struct {
@@ -142,19 +156,20 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
         { "a bundle without an identifier",
             site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).identifier({})), QStringLiteral("1.1"),
             {}, false, "no CFBundleIdentifier" },
-        { "a key that is not Ed25519", good, QStringLiteral("1.1"), rsaKey, false, "not a PEM Ed25519 private key" },
-        { "an unwritable site", good, QStringLiteral("1.1"), {}, true, "Permission denied" },
+        { "a key that is not Ed25519", good, QStringLiteral("1.1"), ecKey, false, "not a PEM Ed25519 private key" },
+        { "an unwritable site", good, QStringLiteral("1.1"), {}, true, "cannot make the folder: Permission denied" },
     };
     const QMap<QString, QString> before = treeSnapshot(site.sitePath());
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.name);
+        // As root, the publish runs as nobody; otherwise the site's folders are made read-only.
         const bool makeReadOnly = refused.unwritableSite && geteuid() != 0;
         if (makeReadOnly)
-            QFile::setPermissions(site.sitePath(), QFile::ReadOwner | QFile::ExeOwner);
+            setFoldersWritable(site.sitePath(), false);
         const PublishResult result
             = site.publish(refused.app, refused.version, 110, { x64 }, refused.key, refused.unwritableSite);
         if (makeReadOnly)
-            QFile::setPermissions(site.sitePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            setFoldersWritable(site.sitePath(), true);
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.errors.startsWith("mirva-release: ")) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(refused.reason)) << result.errors.toStdString();
@@ -167,7 +182,8 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
 std::vector<qint64> builds(const PublishingSite& site, const QString& channel)
 {
     std::vector<qint64> found;
-    for (const nlohmann::json& record : nlohmann::json::parse(site.fetch(documentPath).toStdString())["data"])
+    const nlohmann::json document = nlohmann::json::parse(site.fetch(documentPath).toStdString());
+    for (const nlohmann::json& record : document["data"])
         if (record["channel"] == channel.toStdString())
             found.push_back(record["buildNumber"]);
     return found;
@@ -179,7 +195,7 @@ bool waitsForLock(qint64 pid)
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
         return false;
-    const QRegularExpression waiting(QStringLiteral("^\\d+: -> FLOCK +ADVISORY +WRITE +%1 ").arg(pid),
+    const QRegularExpression waiting(QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid),
         QRegularExpression::MultilineOption);
     return waiting.match(QString::fromLatin1(locks.readAll())).hasMatch();
 }

@@ -52,7 +52,8 @@ TEST(ReleaseDocument, KeepsTheNewestRecordsOfEachChannel)
 {
     const size_t kept = ReleaseDocument::recordsKeptPerChannel;
     ReleaseDocument document = documentOf({ record("stable-arm64", 1) });
-    // Build numbers out of order: 1000, 999, ..., then one lower than all and one higher.
+    // Build numbers falling from 1000, then one lower than all (dropped at once) and one higher
+    // than all (which drops the lowest of the others).
     for (size_t index = 0; index < kept; ++index)
         document.put(record("stable-x64", std::int64_t(1000 - index)));
     document.put(record("stable-x64", 5));
@@ -63,22 +64,29 @@ TEST(ReleaseDocument, KeepsTheNewestRecordsOfEachChannel)
         if (each["channel"] == "stable-x64")
             x64.push_back(each["buildNumber"].get<std::int64_t>());
     ASSERT_EQ(x64.size(), kept);
-    EXPECT_EQ(x64.front(), 1000 - 1);
+    EXPECT_EQ(x64.front(), 1000);
     EXPECT_EQ(x64.back(), 2000);
     EXPECT_EQ(std::count(x64.begin(), x64.end(), 5), 0);
-    EXPECT_EQ(std::count(x64.begin(), x64.end(), 1000), 0);
+    EXPECT_EQ(std::count(x64.begin(), x64.end(), std::int64_t(1000 - kept + 1)), 0);
+    EXPECT_EQ(std::count(x64.begin(), x64.end(), std::int64_t(1000 - kept + 2)), 1);
     EXPECT_EQ(order(document).front(), "stable-arm64:1");
 }
 
 TEST(ReleaseDocument, StaysUnderItsSizeLimit)
 {
+    // Full channels, one after the other, until the document is refused.
     ReleaseDocument document = ReleaseDocument::parse("");
-    for (int channel = 0; document.text().size() < ReleaseDocument::sizeLimit / 2; ++channel)
-        for (std::int64_t build = 0; build < 40; ++build)
-            document.put(record("channel-" + std::to_string(channel), build));
-    for (int channel = 1000; channel < 1100; ++channel)
-        document.put(record("channel-" + std::to_string(channel), 1));
-    EXPECT_THROW(document.text(), ToolError);
+    size_t largest = 0;
+    const auto fill = [&] {
+        for (int channel = 0; channel < 1000; ++channel) {
+            for (std::int64_t build = 0; build < std::int64_t(ReleaseDocument::recordsKeptPerChannel); ++build)
+                document.put(record("channel-" + std::to_string(channel), build));
+            largest = document.text().size();
+        }
+    };
+    EXPECT_THROW(fill(), ToolError);
+    EXPECT_LE(largest, ReleaseDocument::sizeLimit);
+    EXPECT_GT(largest, ReleaseDocument::sizeLimit * 3 / 4);
 }
 
 TEST(ReleaseDocument, ReadsItsOwnTextAndRefusesForeignDocuments)
