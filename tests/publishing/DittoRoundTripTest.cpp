@@ -90,8 +90,8 @@ protected:
 TEST_F(DittoRoundTrip, CreatingAndUnpackingGivesBackTheSameTree)
 {
     const QString ditto = builtSettings().dittoPath;
-    ASSERT_EQ(toolStatus(ditto, { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle(),
-                  archive() }),
+    ASSERT_EQ(toolStatus(ditto,
+                  { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle(), archive() }),
         0);
     ASSERT_EQ(toolStatus(ditto, { QStringLiteral("-x"), QStringLiteral("-k"), archive(), unpacked() }), 0);
 

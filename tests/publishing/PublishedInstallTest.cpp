@@ -28,12 +28,13 @@ TEST(PublishedInstall, InstallsTheNewestReleaseOfItsChannelAsPublished)
     const QString other = QString::fromStdString(otherChannel());
 
     // A bundle with more than the minimum: nested folders, an empty one, modes and links.
-    const QString newest = site.bundle(BundleBuilder()
-            .shortVersion(QStringLiteral("1.1"))
-            .file(QStringLiteral("Contents/Resources/zh.lproj/说明.txt"), "你好\n")
-            .file(QStringLiteral("Contents/MacOS/helper"), "#!/bin/sh\n", true)
-            .file(QStringLiteral("Contents/Resources/Empty/.keep"), "")
-            .link(QStringLiteral("Contents/Resources/current"), QStringLiteral("zh.lproj")));
+    const QString newest
+        = site.bundle(BundleBuilder()
+                          .shortVersion(QStringLiteral("1.1"))
+                          .file(QStringLiteral("Contents/Resources/zh.lproj/说明.txt"), "你好\n")
+                          .file(QStringLiteral("Contents/MacOS/helper"), "#!/bin/sh\n", true)
+                          .file(QStringLiteral("Contents/Resources/Empty/.keep"), "")
+                          .link(QStringLiteral("Contents/Resources/current"), QStringLiteral("zh.lproj")));
     const struct {
         QString app;
         QString version;
@@ -60,7 +61,8 @@ TEST(PublishedInstall, InstallsTheNewestReleaseOfItsChannelAsPublished)
     ASSERT_TRUE(processEventsUntil([&delegate] { return !delegate.isBusy(); }));
     qunsetenv("XDG_CACHE_HOME");
 
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("detail"))->text(), QStringLiteral("MIRVA 1.1 已安装到所选位置"));
+    EXPECT_EQ(
+        window->findChild<QLabel*>(QStringLiteral("detail"))->text(), QStringLiteral("MIRVA 1.1 已安装到所选位置"));
     const QString installed = destination + QStringLiteral("/VelloaMIRVA.app");
     EXPECT_EQ(bundleShortVersion(installed), QStringLiteral("1.1"));
     EXPECT_EQ(treeSnapshot(installed, { QStringLiteral("Contents/_CodeSignature") }), treeSnapshot(newest));

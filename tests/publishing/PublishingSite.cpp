@@ -20,8 +20,8 @@ QString madeSite(const QTemporaryDir& work)
         throw std::runtime_error("no temporary folder for the publishing site");
     // Every user may enter the work folder, read the key and the bundles, but write nothing.
     QFile::setPermissions(work.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther);
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
     const QString site = work.filePath(QStringLiteral("site"));
     if (!QDir().mkpath(site))
         throw std::runtime_error("cannot make the site folder");
@@ -72,7 +72,7 @@ PublishResult PublishingSite::publish(const QString& app, const QString& version
     QString program = mirvaRelease();
     if (asNobody && geteuid() == 0) {
         arguments = QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                        QStringLiteral("--clear-groups"), QStringLiteral("--"), program }
+            QStringLiteral("--clear-groups"), QStringLiteral("--"), program }
             + arguments;
         program = QStringLiteral("/usr/bin/setpriv");
     }

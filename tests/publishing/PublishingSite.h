@@ -33,8 +33,8 @@ public:
     // Runs mirva-release with --key, --version, --build, each --channel, --base-url (the nginx
     // site's) and APP SITE; as the user nobody (through setpriv) when the test runs as root and
     // `asNobody` is set.
-    PublishResult publish(const QString& app, const QString& version, qint64 buildNumber,
-        const QStringList& channels, const QString& keyPath = {}, bool asNobody = false) const;
+    PublishResult publish(const QString& app, const QString& version, qint64 buildNumber, const QStringList& channels,
+        const QString& keyPath = {}, bool asNobody = false) const;
     QStringList publishArguments(const QString& app, const QString& version, qint64 buildNumber,
         const QStringList& channels, const QString& keyPath = {}) const;
 

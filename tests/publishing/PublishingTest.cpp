@@ -121,8 +121,8 @@ TEST_F(Publishing, TheSiteServesTheDocumentFreshAndTheArchivesForeverWithRanges)
 
 void setFoldersWritable(const QString& site, bool writable)
 {
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions readable
+        = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QStringList folders { site };
     QDirIterator iterator(site, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (iterator.hasNext())
@@ -138,10 +138,10 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
     ASSERT_EQ(first.status, 0) << first.errors.toStdString();
 
     const QString ecKey = site.folder() + QStringLiteral("/p256.key");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/openssl"),
-                  { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
-                      QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"),
-                      ecKey }),
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("/usr/bin/openssl"),
+            { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
+                QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"), ecKey }),
         0);
     const QString good = site.bundle(QStringLiteral("1.1"));
     const struct {
@@ -154,8 +154,8 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
     } cases[] = {
         { "a version that differs", good, QStringLiteral("1.1.0"), {}, false, "not --version \"1.1.0\"" },
         { "a bundle without an identifier",
-            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).identifier({})), QStringLiteral("1.1"),
-            {}, false, "no CFBundleIdentifier" },
+            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).identifier({})), QStringLiteral("1.1"), {},
+            false, "no CFBundleIdentifier" },
         { "a key that is not Ed25519", good, QStringLiteral("1.1"), ecKey, false, "not a PEM Ed25519 private key" },
         { "an unwritable site", good, QStringLiteral("1.1"), {}, true, "cannot make the folder: Permission denied" },
     };
@@ -195,8 +195,8 @@ bool waitsForLock(qint64 pid)
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
         return false;
-    const QRegularExpression waiting(QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression waiting(
+        QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid), QRegularExpression::MultilineOption);
     return waiting.match(QString::fromLatin1(locks.readAll())).hasMatch();
 }
 
@@ -212,14 +212,13 @@ TEST_F(Publishing, TwoPublishesAtOnceKeepBothRecords)
     QProcess publishes[2];
     for (int index = 0; index < 2; ++index)
         publishes[index].start(PublishingSite::mirvaRelease(),
-            site.publishArguments(apps[index], index == 0 ? QStringLiteral("2.0") : QStringLiteral("2.1"), 200 + index,
-                { x64 }));
+            site.publishArguments(
+                apps[index], index == 0 ? QStringLiteral("2.0") : QStringLiteral("2.1"), 200 + index, { x64 }));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto bothWaiting = [&] {
-        return waitsForLock(publishes[0].processId()) && waitsForLock(publishes[1].processId());
-    };
-    while (!bothWaiting() && std::chrono::steady_clock::now() < deadline
-        && publishes[0].state() != QProcess::NotRunning && publishes[1].state() != QProcess::NotRunning) {
+    const auto bothWaiting
+        = [&] { return waitsForLock(publishes[0].processId()) && waitsForLock(publishes[1].processId()); };
+    while (!bothWaiting() && std::chrono::steady_clock::now() < deadline && publishes[0].state() != QProcess::NotRunning
+        && publishes[1].state() != QProcess::NotRunning) {
         publishes[0].waitForFinished(5);
         publishes[1].waitForFinished(5);
     }

@@ -1,5 +1,5 @@
-#include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleaseDocument.h"
+#include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleasePublisher.h"
 #include "tools/signature/ToolError.h"
 
@@ -38,8 +38,8 @@ ReleaseDocument documentOf(const std::vector<Json>& records)
 
 TEST(ReleaseDocument, PutReplacesTheSameChannelAndBuildInPlaceAndAppendsOthers)
 {
-    ReleaseDocument document = documentOf({ record("stable-x64", 100), record("stable-arm64", 100),
-        record("stable-x64", 110) });
+    ReleaseDocument document
+        = documentOf({ record("stable-x64", 100), record("stable-arm64", 100), record("stable-x64", 110) });
     document.put(record("stable-arm64", 100, "1.0.1"));
     document.put(record("beta", 100));
     EXPECT_EQ(order(document),
@@ -132,10 +132,7 @@ TEST(ArchivePath, NamesTheBuildAndTheDigestAndEncodesTheName)
     }
 }
 
-std::optional<PublishRequest> parse(std::vector<const char*> arguments)
-{
-    return parsePublishArguments(arguments);
-}
+std::optional<PublishRequest> parse(std::vector<const char*> arguments) { return parsePublishArguments(arguments); }
 
 TEST(PublishArguments, ReadsTheOptionsInAnyOrder)
 {
@@ -192,14 +189,16 @@ TEST(PublishArguments, RefusesWhatItCannotPublish)
     } incomplete[] = {
         { "no channel", { "--key", "k", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app", "S" } },
         { "no key", { "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app", "S" } },
-        { "no site", { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h",
-                         "A.app" } },
-        { "not a bundle", { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url",
-                              "https://h", "A", "S" } },
-        { "a channel twice", { "--key", "k", "--channel", "c", "--channel", "c", "--version", "1", "--build", "1",
-                                 "--base-url", "https://h", "A.app", "S" } },
-        { "a key twice", { "--key", "k", "--key", "k", "--channel", "c", "--version", "1", "--build", "1",
-                             "--base-url", "https://h", "A.app", "S" } },
+        { "no site",
+            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app" } },
+        { "not a bundle",
+            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A", "S" } },
+        { "a channel twice",
+            { "--key", "k", "--channel", "c", "--channel", "c", "--version", "1", "--build", "1", "--base-url",
+                "https://h", "A.app", "S" } },
+        { "a key twice",
+            { "--key", "k", "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h",
+                "A.app", "S" } },
     };
     for (const auto& refused : incomplete) {
         SCOPED_TRACE(refused.name);

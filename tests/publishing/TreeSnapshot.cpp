@@ -47,7 +47,8 @@ QMap<QString, QString> treeSnapshot(const QString& folder, const QStringList& le
     while (iterator.hasNext()) {
         const QString path = iterator.next();
         const QString relative = QDir(folder).relativeFilePath(path);
-        if (std::none_of(leftOut.begin(), leftOut.end(), [&](const QString& start) { return relative.startsWith(start); }))
+        if (std::none_of(
+                leftOut.begin(), leftOut.end(), [&](const QString& start) { return relative.startsWith(start); }))
             snapshot.insert(relative, describe(path));
     }
     return snapshot;

@@ -42,10 +42,9 @@ quint16 probe(quint16 port)
         return 0;
     sockaddr_in address = loopback(port);
     socklen_t length = sizeof address;
-    const bool done = port == 0
-        ? bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0
+    const bool done = port == 0 ? bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0
             && getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0
-        : connect(socket, reinterpret_cast<sockaddr*>(&address), length) == 0;
+                                : connect(socket, reinterpret_cast<sockaddr*>(&address), length) == 0;
     close(socket);
     return done ? ntohs(address.sin_port) : 0;
 }

@@ -20,18 +20,18 @@ std::int64_t buildNumber(std::string_view text)
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
-        throw UsageError("--build takes a whole number from 0 to 9223372036854775807, not \"" + std::string(text)
-            + "\"");
+        throw UsageError(
+            "--build takes a whole number from 0 to 9223372036854775807, not \"" + std::string(text) + "\"");
     return number;
 }
 
 std::string channel(std::string_view text)
 {
-    const bool plain = !text.empty() && text.size() <= channelLengthLimit
-        && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                   || c == '.' || c == '_';
-           });
+    const bool plain
+        = !text.empty() && text.size() <= channelLengthLimit && std::all_of(text.begin(), text.end(), [](char c) {
+              return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+                  || c == '_';
+          });
     if (!plain)
         throw UsageError("--channel takes 1 to 64 letters, digits, '.', '-' or '_', not \"" + std::string(text) + "\"");
     return std::string(text);
@@ -44,8 +44,8 @@ std::string baseUrl(std::string_view text)
     std::match_results<std::string_view::const_iterator> match;
     const bool matches = std::regex_match(text.begin(), text.end(), match, form);
     if (!matches || (match[4].matched && (std::stoi(match[4].str()) == 0 || std::stoi(match[4].str()) > 65535)))
-        throw UsageError("--base-url takes https://HOST or https://HOST:PORT without a path, not \"" + std::string(text)
-            + "\"");
+        throw UsageError(
+            "--base-url takes https://HOST or https://HOST:PORT without a path, not \"" + std::string(text) + "\"");
     return std::string(text);
 }
 
@@ -120,9 +120,9 @@ private:
 
     void finish(const std::vector<std::string>& positional)
     {
-        for (const auto& [field, option] : { std::pair { &request.keyPath, "--key" },
-                 std::pair { &request.version, "--version" }, std::pair { &buildText, "--build" },
-                 std::pair { &request.baseUrl, "--base-url" } })
+        for (const auto& [field, option] :
+            { std::pair { &request.keyPath, "--key" }, std::pair { &request.version, "--version" },
+                std::pair { &buildText, "--build" }, std::pair { &request.baseUrl, "--base-url" } })
             if (field->empty())
                 throw UsageError(std::string(option) + " is missing");
         if (request.channels.empty())

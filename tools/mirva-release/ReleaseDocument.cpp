@@ -10,8 +10,7 @@ bool isRecord(const nlohmann::ordered_json& record)
 {
     return record.is_object() && record.contains("productCode") && record["productCode"].is_string()
         && record.contains("platform") && record["platform"].is_string() && record.contains("channel")
-        && record["channel"].is_string() && record.contains("buildNumber")
-        && record["buildNumber"].is_number_integer();
+        && record["channel"].is_string() && record.contains("buildNumber") && record["buildNumber"].is_number_integer();
 }
 
 bool sameChannel(const nlohmann::ordered_json& one, const nlohmann::ordered_json& other)

@@ -85,7 +85,8 @@ void checkKey(const std::string& keyPath)
     try {
         Ed25519Key::fromPrivatePem(readBoundedFile(AT_FDCWD, keyPath, keyFileLimit));
     } catch (const ToolError&) {
-        throw ToolError(keyPath + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
+        throw ToolError(
+            keyPath + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
     }
 }
 
@@ -129,7 +130,8 @@ nlohmann::ordered_json record(
 std::string archivePath(std::int64_t buildNumber, const std::string& appName, const std::string& digest)
 {
     const std::string stem = appName.substr(0, appName.size() - fs::path(appName).extension().string().size());
-    return "archives/" + std::to_string(buildNumber) + "/" + digest.substr(0, archiveDigitsInPath) + "/" + stem + ".zip";
+    return "archives/" + std::to_string(buildNumber) + "/" + digest.substr(0, archiveDigitsInPath) + "/" + stem
+        + ".zip";
 }
 
 std::string percentEncodedPath(const std::string& path)
@@ -138,8 +140,8 @@ std::string percentEncodedPath(const std::string& path)
     std::string encoded;
     for (const char character : path) {
         const auto byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/')
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-'
+            || byte == '.' || byte == '_' || byte == '~' || byte == '/')
             encoded += character;
         else
             encoded += { '%', hex[byte >> 4], hex[byte & 0xf] };

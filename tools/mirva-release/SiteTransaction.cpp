@@ -145,10 +145,7 @@ void SiteTransaction::stageArchive(const std::string& archive, const std::string
     archiveTemporary = stageFile(relativePath, archive, {});
 }
 
-void SiteTransaction::stageDocument(const std::string& text)
-{
-    documentTemporary = stageFile(documentPath, {}, text);
-}
+void SiteTransaction::stageDocument(const std::string& text) { documentTemporary = stageFile(documentPath, {}, text); }
 
 void SiteTransaction::commit()
 {
