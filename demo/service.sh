@@ -25,7 +25,11 @@ make_demo_pki() {
   openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
     -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
   printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$pki/server.ext"
-  openssl x509 -req -days 365 # Starts nginx on the build's release service port, serving a new, empty site in FOLDER/site
+  openssl x509 -req -days 365 -in "$pki/server.csr" -CA "$pki/authority.pem" -CAkey "$pki/authority.key" \
+    -CAcreateserial -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
+}
+
+# Starts nginx on the build's release service port, serving a new, empty site in FOLDER/site
 # from a configuration in FOLDER/nginx, and waits until it answers. Archives go out at 2.5 MB/s
 # and the release document at 512 bytes/s, so that each phase of an attempt can be watched.
 start_demo_site() {
