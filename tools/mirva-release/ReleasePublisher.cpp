@@ -82,8 +82,9 @@ ArchiveFacts archiveFacts(const std::string& archive)
 
 void checkKey(const std::string& keyPath)
 {
+    const std::string pem = readBoundedFile(AT_FDCWD, keyPath, keyFileLimit);
     try {
-        Ed25519Key::fromPrivatePem(readBoundedFile(AT_FDCWD, keyPath, keyFileLimit));
+        Ed25519Key::fromPrivatePem(pem);
     } catch (const ToolError&) {
         throw ToolError(
             keyPath + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
