@@ -9,8 +9,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,40 @@ bool liesInBundle(const QString& executable, const QString& bundleIdentifier, QH
     return false;
 }
 
+// The absolute paths among the arguments that process `pid` was started with, as far as the
+// first `commandLineLimit` bytes of its command line hold them. A program run by an interpreter
+// (a script whose "#!" names /bin/sh) shows the interpreter as its executable and its own path
+// among these.
+std::vector<QString> absoluteArgumentsOf(const QString& pid)
+{
+    constexpr qint64 commandLineLimit = 4096;
+    QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray commandLine = file.read(commandLineLimit);
+    QList<QByteArray> arguments = commandLine.split('\0');
+    // The last piece follows the last terminator: empty, or cut off by the limit.
+    arguments.removeLast();
+    std::vector<QString> paths;
+    for (const QByteArray& argument : arguments) {
+        if (argument.startsWith('/'))
+            paths.push_back(QDir::cleanPath(QFile::decodeName(argument)));
+    }
+    return paths;
+}
+
+// Whether process `pid`, whose executable is `executable`, runs a program inside a bundle with
+// `bundleIdentifier`: its executable, or a file named on its command line.
+bool runsFromBundle(
+    const QString& pid, const QString& executable, const QString& bundleIdentifier, QHash<QString, bool>& known)
+{
+    if (liesInBundle(executable, bundleIdentifier, known))
+        return true;
+    const std::vector<QString> paths = absoluteArgumentsOf(pid);
+    return std::any_of(
+        paths.begin(), paths.end(), [&](const QString& path) { return liesInBundle(path, bundleIdentifier, known); });
+}
+
 } // namespace
 
 int runningApplicationCount(const QString& bundleIdentifier)
@@ -60,7 +96,7 @@ int runningApplicationCount(const QString& bundleIdentifier)
         if (!isProcess)
             continue;
         if (const std::optional<QString> executable = executableOf(entry))
-            count += liesInBundle(*executable, bundleIdentifier, known) ? 1 : 0;
+            count += runsFromBundle(entry, *executable, bundleIdentifier, known) ? 1 : 0;
     }
     return count;
 }

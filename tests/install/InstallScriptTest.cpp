@@ -1,10 +1,17 @@
 #include "tests/install/InstallScriptFixture.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -26,6 +33,50 @@ TEST_F(InstallScript, ReplacesAnOlderVersionAndRemovesIt)
 {
     ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
     ASSERT_EQ(install(staged(QStringLiteral("2.0")), QStringLiteral("2.0")), 0);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+// Whether a process that `parent` started runs the command `name` and sleeps.
+bool hasSleepingChild(qint64 parent, const QByteArray& name)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...", where comm may hold spaces and parentheses.
+        const QByteArray line = stat.read(512);
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        if (open > 0 && close > open && after.size() > 1 && line.mid(open + 1, close - open - 1) == name
+            && after[0] == "S" && after[1].toLongLong() == parent)
+            return true;
+    }
+    return false;
+}
+
+// Runs that overlap (one as root through the authorization, one as the user) take turns: while
+// another holds the destination's lock, the script waits for it, and installs once it is free.
+TEST_F(InstallScript, WaitsForTheDestinationsLockAndThenInstalls)
+{
+    ASSERT_TRUE(QDir().mkpath(destination()));
+    const int folder = open(QFile::encodeName(destination()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+
+    QProcess script;
+    script.start(QStringLiteral("/bin/bash"),
+        { installScript(), staged(QStringLiteral("2.0")), target(), QStringLiteral("2.0"), QStringLiteral("0") });
+    ASSERT_TRUE(script.waitForStarted());
+    EXPECT_TRUE(processEventsUntil([&script] { return hasSleepingChild(script.processId(), "flock"); }));
+    EXPECT_EQ(script.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(target()));
+
+    close(folder);
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(script.exitCode(), 0);
     EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
     EXPECT_EQ(destinationEntries(), QStringList { appName });
 }

@@ -116,4 +116,17 @@ TEST_F(InstallEndToEndTest, RunningCopyStopsTheAttemptAndKeepsTheArchiveForTheNe
     EXPECT_EQ(archiveRequests(), 1u);
 }
 
+// A copy whose executable is a script shows its interpreter as the process's executable; it runs
+// all the same.
+TEST_F(InstallEndToEndTest, CopyRunningThroughAnInterpreterStopsTheAttempt)
+{
+    RunningCopy running(QStringLiteral("Copy.app"), RunningCopy::Executable::Script);
+    SeenAlert seen;
+    answerNextAlert(QStringLiteral("确定"), seen);
+    attempt();
+    EXPECT_EQ(seen.message, QStringLiteral("请先退出 MIRVA 再安装"));
+    EXPECT_EQ(text("detail"), QStringLiteral("等待退出 MIRVA 后重试"));
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 } // namespace
