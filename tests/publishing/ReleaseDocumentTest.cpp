@@ -148,6 +148,13 @@ TEST(PublishArguments, ReadsTheOptionsInAnyOrder)
     EXPECT_EQ(request->app, "dist/VelloaMIRVA.app/");
     EXPECT_EQ(request->site, "site");
     EXPECT_FALSE(parse({ "--key", "k.pem", "--help" }));
+
+    for (const char* url : { "https://releases.example.com", "https://127.0.0.1:1", "https://cdn-1.example.com:65535",
+             "https://[::1]", "https://[::1]:8443" }) {
+        SCOPED_TRACE(url);
+        EXPECT_NO_THROW(parse(
+            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", url, "A.app", "S" }));
+    }
 }
 
 TEST(PublishArguments, RefusesWhatItCannotPublish)
@@ -166,6 +173,11 @@ TEST(PublishArguments, RefusesWhatItCannotPublish)
         { "a trailing slash", { "--base-url", "https://releases.example.com/" } },
         { "port 0", { "--base-url", "https://127.0.0.1:0" } },
         { "port 65536", { "--base-url", "https://127.0.0.1:65536" } },
+        { "an empty port", { "--base-url", "https://127.0.0.1:" } },
+        { "no host", { "--base-url", "https://:8443" } },
+        { "a host starting with a hyphen", { "--base-url", "https://-releases.example.com" } },
+        { "user information", { "--base-url", "https://user@releases.example.com" } },
+        { "a query", { "--base-url", "https://releases.example.com?x" } },
         { "a channel with a slash", { "--channel", "stable/x64" } },
         { "an empty version", { "--version", "" } },
         { "an unknown option", { "--force" } },

@@ -1,8 +1,8 @@
 #include "tools/mirva-release/PublishRequest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <regex>
 #include <string_view>
 
 const char* const publishUsage
@@ -37,13 +37,38 @@ std::string channel(std::string_view text)
     return std::string(text);
 }
 
+bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
+
+// A name or IPv4 address that starts and ends with a letter or digit, or an IPv6 address in brackets.
+bool isHost(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return std::all_of(host.begin() + 1, host.end() - 1,
+            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+    return !host.empty() && std::isalnum(static_cast<unsigned char>(host.front()))
+        && std::isalnum(static_cast<unsigned char>(host.back()))
+        && std::all_of(host.begin(), host.end(), isHostCharacter);
+}
+
+bool isPort(std::string_view port)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    return !port.empty() && port.size() <= 5 && error == std::errc() && end == port.data() + port.size() && value >= 1
+        && value <= 65535;
+}
+
 std::string baseUrl(std::string_view text)
 {
-    static const std::regex form(
-        R"(https://([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:([0-9]{1,5}))?)");
-    std::match_results<std::string_view::const_iterator> match;
-    const bool matches = std::regex_match(text.begin(), text.end(), match, form);
-    if (!matches || (match[4].matched && (std::stoi(match[4].str()) == 0 || std::stoi(match[4].str()) > 65535)))
+    constexpr std::string_view scheme = "https://";
+    const std::string_view authority = text.starts_with(scheme) ? text.substr(scheme.size()) : std::string_view();
+    // The port's colon is the last one, after the closing bracket of an IPv6 address.
+    const size_t colon = authority.rfind(':');
+    const size_t bracket = authority.rfind(']');
+    const bool hasPort = colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
+    const bool valid
+        = hasPort ? isHost(authority.substr(0, colon)) && isPort(authority.substr(colon + 1)) : isHost(authority);
+    if (!valid)
         throw UsageError(
             "--base-url takes https://HOST or https://HOST:PORT without a path, not \"" + std::string(text) + "\"");
     return std::string(text);
