@@ -11,6 +11,7 @@ packages="
   libarchive-dev libarchive-tools nginx
   xvfb xauth fonts-noto-cjk
   xdotool imagemagick procps file desktop-file-utils libx11-dev
+  at-spi2-core python3-pyatspi dbus-daemon lintian appstream
 "
 
 missing=""

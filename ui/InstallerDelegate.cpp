@@ -184,6 +184,7 @@ void InstallerDelegate::phase(qint64 n)
 {
     postWhileAlive([this, n] {
         steps->setText(stepStripText(n));
+        steps->setAccessibleName(stepStripAccessibleName(n));
         heading->setText(headingText(n));
     });
 }
@@ -193,6 +194,8 @@ void InstallerDelegate::show(const QString& title, const QString& text)
     postWhileAlive([this, title, text] {
         status->setText(title);
         detail->setText(text);
+        if (window)
+            window->announceStatus();
     });
 }
 

@@ -1,8 +1,13 @@
 #include "ui/InstallerWindow.h"
 
+#include "ui/AccessibleProgress.h"
+#include "ui/AccessibleStatus.h"
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
+#include "ui/StepStrip.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,6 +45,14 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// Gives `widget` the interface that assistive technology reads, in place of any the toolkit made.
+void setAccessibleInterface(QWidget* widget, QAccessibleInterface* interface)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    QAccessible::registerAccessibleInterface(interface);
+}
+
 QBoxLayout* row(QWidget* container, int spacing)
 {
     auto* layout = new QHBoxLayout(container);
@@ -54,6 +67,7 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     : shouldClose(std::move(shouldClose))
     , logoView(new LogoView)
     , headingLabel(controls.heading)
+    , statusLabel(controls.status)
 {
     setObjectName(QStringLiteral("window"));
     setWindowTitle(QStringLiteral("MIRVA 安装程序"));
@@ -82,6 +96,7 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     auto* centre = new QVBoxLayout(this);
     centre->addWidget(column, 0, Qt::AlignCenter);
     bindReturnKey(controls.button);
+    describeForAssistiveTechnology(controls, separator);
 }
 
 void InstallerWindow::centreOnScreen()
@@ -89,6 +104,12 @@ void InstallerWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void InstallerWindow::announceStatus()
+{
+    QAccessibleEvent shown(statusLabel, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event)
@@ -138,6 +159,7 @@ QWidget* InstallerWindow::locationRow(const WindowControls& controls)
 {
     auto* label = new QLabel(QStringLiteral("安装位置"));
     label->setObjectName(QStringLiteral("locationLabel"));
+    label->setBuddy(controls.location); // names the field for assistive technology
     controls.location->setReadOnly(false);
     controls.location->setFixedWidth(440);
 
@@ -153,6 +175,7 @@ QWidget* InstallerWindow::buttonRow(const WindowControls& controls)
 {
     setTextColour(controls.button, systemBlue);
     controls.button->setFixedWidth(144);
+    controls.button->setDefault(true); // Return presses it (bindReturnKey)
 
     auto* container = new QWidget;
     container->setObjectName(QStringLiteral("buttonRow"));
@@ -186,4 +209,17 @@ void InstallerWindow::bindReturnKey(QPushButton* button)
                 button->click();
         });
     }
+}
+
+// What a screen reader says about the controls whose pictures or markers carry the meaning.
+void InstallerWindow::describeForAssistiveTechnology(const WindowControls& controls, QWidget* separator)
+{
+    setAccessibleInterface(this, new QAccessibleWidget(this, QAccessible::Window));
+    controls.steps->setAccessibleName(stepStripAccessibleName(-1));
+    controls.progress->setAccessibleName(QStringLiteral("安装进度"));
+    logoView->setAccessibleName(QStringLiteral("MIRVA 标志"));
+    setAccessibleInterface(logoView, new QAccessibleWidget(logoView, QAccessible::Graphic));
+    setAccessibleInterface(separator, new QAccessibleWidget(separator, QAccessible::Separator));
+    setAccessibleInterface(controls.progress, new AccessibleProgress(controls.progress));
+    setAccessibleInterface(controls.status, new AccessibleStatus(controls.status, controls.detail));
 }

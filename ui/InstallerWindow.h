@@ -35,6 +35,10 @@ public:
     // Places the window in the middle of its screen.
     void centreOnScreen();
 
+    // Tells assistive technology that the status line has new texts, so that a screen reader
+    // speaks them without the focus moving.
+    void announceStatus();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -45,8 +49,10 @@ private:
     QWidget* buttonRow(const WindowControls& controls);
     void styleTexts(const WindowControls& controls);
     void bindReturnKey(QPushButton* button);
+    void describeForAssistiveTechnology(const WindowControls& controls, QWidget* separator);
 
     std::function<bool()> shouldClose;
     LogoView* logoView;
     QLabel* headingLabel;
+    QLabel* statusLabel;
 };

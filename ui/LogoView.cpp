@@ -17,6 +17,7 @@ LogoView::LogoView(QWidget* parent)
 void LogoView::setImage(const QImage& image)
 {
     picture = image;
+    scaled = QImage();
     update();
 }
 
@@ -30,7 +31,18 @@ void LogoView::paintEvent(QPaintEvent*)
     QPainterPath corners;
     corners.addRoundedRect(rect(), cornerRadius, cornerRadius);
     painter.setClipPath(corners);
-    const QImage scaled = picture.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QPoint origin((width() - scaled.width()) / 2, (height() - scaled.height()) / 2);
-    painter.drawImage(origin, scaled);
+    const QImage& shown = pictureForRatio(devicePixelRatioF());
+    const QSizeF logical = shown.deviceIndependentSize();
+    painter.drawImage(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), shown);
+}
+
+// The picture scaled from its full resolution straight to the device pixels of the area, so that a
+// screen with two device pixels to the point shows it sharp rather than enlarged from 88 × 88.
+const QImage& LogoView::pictureForRatio(qreal ratio)
+{
+    if (scaled.isNull() || scaled.devicePixelRatio() != ratio) {
+        scaled = picture.scaled(size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+    }
+    return scaled;
 }

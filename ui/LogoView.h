@@ -17,5 +17,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QImage& pictureForRatio(qreal ratio);
+
     QImage picture;
+    QImage scaled; // `picture` scaled once to the device pixels of the last paint
 };

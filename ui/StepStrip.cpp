@@ -3,17 +3,37 @@
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
+
+namespace {
+
+const std::array<QString, 4> names { QStringLiteral("检查版本"), QStringLiteral("下载与校验"),
+    QStringLiteral("安装应用"), QStringLiteral("完成") };
+
+// By a step's state: done, current, pending.
+const std::array<QString, 3> markers { QStringLiteral("✓ "), QStringLiteral("● "), QStringLiteral("○ ") };
+const std::array<QString, 3> spokenStates { QStringLiteral("已完成"), QStringLiteral("进行中"),
+    QStringLiteral("未开始") };
+
+// The state of step `i` in phase `n`, as an index into the tables above.
+std::size_t stateOf(qint64 i, qint64 n) { return i < n ? 0 : i == n ? 1 : 2; }
+
+} // namespace
 
 QString stepStripText(qint64 n)
 {
-    static const std::array<QString, 4> names { QStringLiteral("检查版本"), QStringLiteral("下载与校验"),
-        QStringLiteral("安装应用"), QStringLiteral("完成") };
     QStringList items;
-    for (qint64 i = 0; i < qint64(names.size()); ++i) {
-        const QString marker = i < n ? QStringLiteral("✓ ") : i == n ? QStringLiteral("● ") : QStringLiteral("○ ");
-        items << marker + names[std::size_t(i)];
-    }
+    for (qint64 i = 0; i < qint64(names.size()); ++i)
+        items << markers[stateOf(i, n)] + names[std::size_t(i)];
     return items.join(QStringLiteral("     "));
+}
+
+QString stepStripAccessibleName(qint64 n)
+{
+    QStringList items;
+    for (qint64 i = 0; i < qint64(names.size()); ++i)
+        items << names[std::size_t(i)] + QStringLiteral("：") + spokenStates[stateOf(i, n)];
+    return items.join(QStringLiteral("；"));
 }
 
 QString headingText(qint64 n)

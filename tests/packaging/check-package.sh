@@ -2,7 +2,8 @@
 # Builds the Debian package of this build tree, unpacks it and checks that it holds a complete
 # installation: the program, the four tools and the installation script's helpers, the resources,
 # a trust store with the configured publisher keys only (never the demo's key), a valid desktop
-# entry with its icon, and a declared dependency for every library the binaries link.
+# entry with its icon, valid AppStream metadata, and a declared dependency for every library the
+# binaries link; and that Debian's checker, lintian, finds no error and no warning in it.
 # Usage: check-package.sh BUILD_DIR WORK_DIR [PUBLISHER_KEY_NAME]...
 set -eu
 build=$1
@@ -33,6 +34,8 @@ done
 for resource in logo.png MIRVAInstaller.icns install-macos-application.sh; do
   [ -s "$root/usr/share/mirva-installer/$resource" ] || fail "no resource $resource"
 done
+# The installation script runs as a program of its own.
+[ -x "$root/usr/share/mirva-installer/install-macos-application.sh" ] || fail "the installation script is not executable"
 
 store=$root/usr/share/mirva-installer/trust-store
 [ -d "$store" ] || fail "no trust store folder"
@@ -49,6 +52,23 @@ exec_name=$(sed -n 's/^Exec=//p' "$entry")
 for size in 48x48 128x128 256x256; do
   [ -s "$root/usr/share/icons/hicolor/$size/apps/$icon.png" ] || fail "no $size icon named $icon"
 done
+
+# Software centres find the installer through its AppStream metadata, which names the entry.
+metainfo=$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')
+[ "$(echo "$metainfo" | wc -l)" -eq 1 ] && [ -f "$metainfo" ] || fail "not one metainfo file: [$metainfo]"
+grep -q "<launchable type=\"desktop-id\">${entry##*/}</launchable>" "$metainfo" ||
+  fail "the metainfo does not name the desktop entry ${entry##*/}"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
+appstreamcli validate-tree --no-net "$root/usr" || fail "appstreamcli rejects the installed tree"
+
+# Every program in bin/ has its manual page.
+for program in "$root"/usr/bin/*; do
+  [ -s "$root/usr/share/man/man1/${program##*/}.1.gz" ] || fail "no manual page for ${program##*/}"
+done
+
+# Debian's own checks: no error, no warning. Overrides, if any, say why in the package.
+lintian --fail-on error,warning --tag-display-limit 0 "$package" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings in the package"; }
 
 # The names under which a library may be registered on a merged /usr.
 candidate_names() {

@@ -1,0 +1,44 @@
+// The installer's entry point against a release service on loopback that holds its answer until
+// a line arrives on standard input and then refuses the query (HTTP 503). The attempt that the
+// user starts is held in its first step for as long as the test reads the window, then fails.
+// accessibility-bus-test runs it for the AT-SPI bus to read.
+//
+// Usage: accessibility-helper
+
+#include "tests/support/TestReleaseService.h"
+#include "tests/support/TestSettings.h"
+#include "tests/support/TransferGate.h"
+#include "ui/Entry.h"
+#include "ui/InstallerDelegate.h"
+#include "ui/Translations.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    loadChineseQtTranslations();
+
+    TestReleaseService service;
+    const auto gate = std::make_shared<TransferGate>();
+    service.respond(
+        "/mir-webapps/dev/client/upgrade/releases", [gate](const httplib::Request&, httplib::Response& response) {
+            gate->waitUntilOpen();
+            response.status = 503;
+        });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, gate] {
+        input.setEnabled(false);
+        gate->open();
+    });
+
+    const auto delegate = std::make_unique<InstallerDelegate>(testSettings(service.baseURL()));
+    const int status = runInstaller(delegate.get());
+    gate->open(); // a held answer must not keep the service from stopping
+    return status;
+}
