@@ -45,8 +45,9 @@ void checkUnpacked()
 
 } // namespace
 
-// Whatever the archive holds, the extraction unpacks into its destination or refuses; nothing
-// ever appears beside the destination or in the folder that absolute paths and links aim at.
+// Whatever the archive holds, the extraction unpacks into its destination or refuses and leaves
+// it empty; nothing ever appears beside the destination or in the folder that absolute paths and
+// links aim at.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = [] {
@@ -58,14 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)prepared;
 
     fs::remove_all(destination);
+    bool refused = false;
     try {
         ArchiveExtractor(destination.string()).extractMemory(data, size);
     } catch (const std::exception&) {
-        // A refusal is a fine outcome; only what reached the disk counts.
+        refused = true; // a fine outcome; only what reached the disk counts
     }
     require(names(base) == std::set<std::string> { "outside", "stage" });
     require(names(stage) == std::set<std::string> { "destination" });
     require(names(outside).empty());
     checkUnpacked();
+    require(!refused || fs::is_empty(destination));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/ReleaseRecords.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
 
@@ -15,8 +16,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
 
 namespace {
 
@@ -36,15 +35,8 @@ class FullDisk : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs", 0, "size=4m") != 0)
+        if (!smallDisk.isMounted())
             GTEST_SKIP() << "no right to mount a small file system here";
-        mounted = true;
-    }
-
-    void TearDown() override
-    {
-        if (mounted)
-            umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
     }
 
     // Writes a filler file until no more than `room` bytes are left.
@@ -71,7 +63,7 @@ protected:
 
     const std::string content = patterned(3 * 1048576);
     QTemporaryDir disk;
-    bool mounted = false;
+    const SmallFileSystem smallDisk { disk.path(), "4m" };
     TestReleaseService service;
     Runner runner;
     RecordingDisplay display;

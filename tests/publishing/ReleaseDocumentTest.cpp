@@ -1,7 +1,7 @@
 #include "tools/mirva-release/ReleaseDocument.h"
+#include "tools/common/ToolError.h"
 #include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleasePublisher.h"
-#include "tools/signature/ToolError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 #include "tools/signature/BundleManifest.h"
-#include "tools/signature/ToolError.h"
+#include "tools/common/ToolError.h"
+#include "tools/signature/BundleLimits.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -41,6 +44,50 @@ TEST(BundleManifest, NamesWithSpacesNewlinesAndAnyByteSurviveTheRoundTrip)
         EXPECT_EQ(parsed[index].target, entries[index].target);
     }
     EXPECT_EQ(manifestBytes(parsed), bytes);
+    size_t lineSizes = manifestHeaderSize();
+    for (const BundleEntry& entry : entries)
+        lineSizes += manifestLineSize(entry);
+    EXPECT_EQ(lineSizes, bytes.size());
+}
+
+// `count` folders with names of one width, so that they stand in order.
+std::string manifestOfFolders(size_t count)
+{
+    std::string bytes = header;
+    char line[32];
+    for (size_t index = 0; index < count; ++index) {
+        std::snprintf(line, sizeof line, "dir 7:%07zu\n", index);
+        bytes += line;
+    }
+    return bytes;
+}
+
+TEST(BundleManifest, HoldsAsManyEntriesAsAScanAllowsAndNotOneMore)
+{
+    EXPECT_EQ(parseManifest(manifestOfFolders(maxEntries)).size(), maxEntries);
+    try {
+        parseManifest(manifestOfFolders(maxEntries + 1));
+        ADD_FAILURE() << "accepted";
+    } catch (const ToolError& error) {
+        EXPECT_STREQ(error.what(), "manifest: too many entries");
+    }
+}
+
+TEST(BundleManifest, LargerThanAManifestMayBeIsRefusedBeforeItsEntriesAreRead)
+{
+    try {
+        parseManifest(header + std::string(maxManifestSize, 'x'));
+        ADD_FAILURE() << "accepted";
+    } catch (const ToolError& error) {
+        EXPECT_STREQ(error.what(), "manifest: too large");
+    }
+}
+
+TEST(BundleManifest, NamesAsLongAsAScanAllowsAndNotOneByteMore)
+{
+    const std::string longest(maxBundlePathLength, 'a');
+    EXPECT_EQ(parseManifest(manifestBytes({ folderEntry(longest) })).front().path, longest);
+    EXPECT_THROW(parseManifest(manifestBytes({ folderEntry(longest + "a") })), ToolError);
 }
 
 TEST(BundleManifest, WritesTheDocumentedLines)

@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 #include "tests/support/BundleBuilder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/ToolStatus.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -80,6 +82,7 @@ TEST_P(HostileArchive, IsRefusedAndWritesNothingOutsideTheDestination)
     EXPECT_EQ(ditto(), 1) << GetParam().name;
     EXPECT_EQ(topLevel(stage()), QStringList { QStringLiteral("destination") }) << GetParam().name;
     EXPECT_EQ(contents(outside()), QStringList()) << GetParam().name;
+    EXPECT_EQ(contents(destination()), QStringList()) << GetParam().name << ": what came before the refusal stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileArchive,
@@ -102,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileArchive,
             [](const QString& outside) {
                 return QList { link(QStringLiteral("escape"), outside),
                     ZipEntry { .path = QStringLiteral("escape/made"), .kind = ZipEntry::Kind::Folder, .mode = 0755 } };
+            } },
+        HostileCase { "a refused entry after folders and files",
+            [](const QString&) {
+                return QList { ZipEntry {
+                                   .path = QStringLiteral("made"), .kind = ZipEntry::Kind::Folder, .mode = 0555 },
+                    file(QStringLiteral("made/deep/x")), file(QStringLiteral("top")), file(QStringLiteral("../x")) };
             } },
         HostileCase { "a file written over a link of the same name",
             [](const QString& outside) {
@@ -155,6 +164,52 @@ TEST_F(Unpacking, NotAZipFails)
     archive.write("this is no zip archive\n");
     archive.close();
     EXPECT_EQ(ditto(), 1);
+}
+
+// The destination's file system holds 96 MiB, of which ditto leaves 64 MiB free.
+class UnpackingOnASmallDisk : public Unpacking {
+protected:
+    void SetUp() override
+    {
+        Unpacking::SetUp();
+        disk.emplace(stage(), "96m");
+        if (!disk->isMounted())
+            GTEST_SKIP() << "no right to mount a small file system here";
+        ASSERT_TRUE(QDir().mkpath(destination()));
+    }
+
+    // A small file first, then `size` bytes of zeros: an archive of a few hundred kilobytes.
+    void zipWithZeros(qsizetype size) const
+    {
+        writeZip(zip(),
+            { ZipEntry { .path = QStringLiteral("first.txt"), .content = "first\n" },
+                ZipEntry { .path = QStringLiteral("zeros"), .content = QByteArray(size, '\0') } });
+    }
+
+    ToolOutcome dittoOutcome() const
+    {
+        return runTool(builtSettings().dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), zip(), destination() });
+    }
+
+    std::optional<SmallFileSystem> disk;
+};
+
+TEST_F(UnpackingOnASmallDisk, ArchiveDeclaringMoreThanTheFreeSpaceIsRefusedBeforeWriting)
+{
+    zipWithZeros(40 * 1048576);
+    const ToolOutcome outcome = dittoOutcome();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.errors.startsWith(QStringLiteral("ditto: %1: archive: declares more than the ").arg(zip())))
+        << outcome.errors.toStdString();
+    EXPECT_EQ(contents(destination()), QStringList());
+}
+
+TEST_F(UnpackingOnASmallDisk, ArchiveWithinTheFreeSpaceUnpacks)
+{
+    zipWithZeros(16 * 1048576);
+    EXPECT_EQ(dittoOutcome().status, 0);
+    EXPECT_EQ(contents(destination()), (QStringList { QStringLiteral("first.txt"), QStringLiteral("zeros") }));
+    EXPECT_EQ(QFileInfo(destination() + QStringLiteral("/zeros")).size(), 16 * 1048576);
 }
 
 } // namespace

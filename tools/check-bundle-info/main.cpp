@@ -4,9 +4,8 @@
 // tool, so it never parses a property list itself, and comparing here spares it the newline
 // trimming of a shell command substitution.
 
-#include "platform/Bundle.h"
-
-#include <QFile>
+#include "tools/check-bundle-info/BundleInfo.h"
+#include "tools/common/ExitStatus.h"
 
 #include <cstdio>
 #include <optional>
@@ -15,9 +14,8 @@ int main(int argc, char** argv)
 {
     if (argc != 4) {
         std::fputs("usage: check-bundle-info APP KEY VALUE\n", stderr);
-        return 64;
+        return exitStatus::usage;
     }
-    const std::optional<Bundle> bundle = Bundle::open(QFile::decodeName(argv[1]));
-    const std::optional<QString> value = bundle ? bundle->infoString(argv[2]) : std::nullopt;
-    return value && value->toUtf8() == argv[3] ? 0 : 1;
+    const std::optional<std::string> value = bundleInfoString(argv[1], argv[2]);
+    return value == argv[3] ? exitStatus::success : exitStatus::failure;
 }

@@ -3,10 +3,11 @@
 //   codesign --sign PRIVATE_KEY_FILE APP    signs APP and its nested bundles with a PEM Ed25519 key
 // Exit status 1 on a failed check or signing, 64 on a usage error.
 
-#include "tools/signature/BoundedFile.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/ExitStatus.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleSigner.h"
 #include "tools/signature/BundleVerifier.h"
-#include "tools/signature/ToolError.h"
 
 #include <fcntl.h>
 
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int failureStatus = 1;
-constexpr int usageStatus = 64;
 constexpr size_t keyFileLimit = 16 * 1024;
 
 int usage()
@@ -25,7 +24,7 @@ int usage()
     std::fputs("usage: codesign --verify --deep --strict APP\n"
                "       codesign --sign PRIVATE_KEY_FILE APP\n",
         stderr);
-    return usageStatus;
+    return exitStatus::usage;
 }
 
 int run(std::span<char*> arguments)
@@ -33,11 +32,11 @@ int run(std::span<char*> arguments)
     const auto is = [&](size_t index, std::string_view text) { return arguments[index] == text; };
     if (arguments.size() == 5 && is(1, "--verify") && is(2, "--deep") && is(3, "--strict")) {
         verifyBundle(arguments[4]);
-        return 0;
+        return exitStatus::success;
     }
     if (arguments.size() == 4 && is(1, "--sign")) {
         signBundle(arguments[3], Ed25519Key::fromPrivatePem(readBoundedFile(AT_FDCWD, arguments[2], keyFileLimit)));
-        return 0;
+        return exitStatus::success;
     }
     return usage();
 }
@@ -50,6 +49,6 @@ int main(int argc, char** argv)
         return run(std::span(argv, size_t(argc)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "codesign: %s: %s\n", argv[argc - 1], error.what());
-        return failureStatus;
+        return exitStatus::failure;
     }
 }

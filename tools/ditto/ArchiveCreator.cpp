@@ -1,6 +1,6 @@
 #include "tools/ditto/ArchiveCreator.h"
 
-#include "tools/signature/ToolError.h"
+#include "tools/common/ToolError.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,23 +1,31 @@
 #include "tools/ditto/ArchiveExtractor.h"
 
+#include "tools/common/EntryLimit.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
 #include "tools/ditto/EntryPath.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr size_t maxEntries = 1'000'000;
 constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
+// What unpacking leaves free on the destination's file system, for everything else the system writes meanwhile.
+constexpr unsigned long long spaceLeftFree = 64ULL * 1024 * 1024;
+// What an entry takes on disk beside its data (its inode and its place in a folder), roughly, so
+// that a million empty files count too.
+constexpr unsigned long long entryOverhead = 4096;
 constexpr size_t readBlockSize = 1024 * 1024;
 
 // libarchive's own guards, and what it may restore: permissions and times, never owners,
@@ -75,6 +83,41 @@ private:
 
 bool isFolder(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }
 
+// The bytes the current folder's file system may take: its free space less the margin, at most the fixed limit.
+unsigned long long roomHere()
+{
+    struct statvfs status { };
+    if (statvfs(".", &status) != 0)
+        throw ToolError(std::string("cannot read the free space of the destination: ") + std::strerror(errno));
+    const unsigned long long available = static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
+    return std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0);
+}
+
+// What the archive's directory says its entries take on disk, read from headers alone; once that
+// passes `limit`, a sum that only says so.
+unsigned long long declaredSize(archive* reader, unsigned long long limit)
+{
+    unsigned long long total = 0;
+    while (total <= limit) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader, &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+            archiveFailure(reader);
+        total += entryOverhead;
+        if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
+            total += static_cast<unsigned long long>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+    }
+    return total;
+}
+
+std::string roomText(unsigned long long room)
+{
+    return "the " + std::to_string(room) + " bytes of room to unpack it (the free space less "
+        + std::to_string(spaceLeftFree) + " bytes, at most " + std::to_string(maxBytes) + ")";
+}
+
 } // namespace
 
 ArchiveExtractor::ArchiveExtractor(const std::string& destination)
@@ -86,26 +129,44 @@ ArchiveExtractor::ArchiveExtractor(const std::string& destination)
 
 void ArchiveExtractor::extractFile(const std::string& archivePath)
 {
-    const Reader reader = zipReader();
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), readBlockSize) != ARCHIVE_OK)
-        archiveFailure(reader.get());
-    extract(reader.get());
+    extract([&archivePath](
+                archive* reader) { return archive_read_open_filename(reader, archivePath.c_str(), readBlockSize); });
 }
 
 void ArchiveExtractor::extractMemory(const void* bytes, size_t size)
 {
-    const Reader reader = zipReader();
-    if (archive_read_open_memory(reader.get(), bytes, size) != ARCHIVE_OK)
-        archiveFailure(reader.get());
-    extract(reader.get());
+    extract([bytes, size](archive* reader) { return archive_read_open_memory(reader, bytes, size); });
 }
 
-void ArchiveExtractor::extract(archive* reader)
+void ArchiveExtractor::extract(const OpenArchive& open)
 {
     const InsideFolder inside(destination);
+    room = roomHere();
+    const auto openReader = [&open] {
+        Reader reader = zipReader();
+        if (open(reader.get()) != ARCHIVE_OK)
+            archiveFailure(reader.get());
+        return reader;
+    };
+    if (declaredSize(openReader().get(), room) > room)
+        throw ToolError("archive: declares more than " + roomText(room));
+
+    const Reader reader = openReader();
     const Writer writer(archive_write_disk_new());
     if (!writer || archive_write_disk_set_options(writer.get(), writeFlags) != ARCHIVE_OK)
         throw std::bad_alloc();
+    try {
+        unpack(reader.get(), writer.get());
+    } catch (...) {
+        // Before the writer goes: closing it applies the folders' held-back modes, and a 0555
+        // folder would keep its contents from anyone but root.
+        removeWritten();
+        throw;
+    }
+}
+
+void ArchiveExtractor::unpack(archive* reader, archive* writer)
+{
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader, &entry);
@@ -113,11 +174,11 @@ void ArchiveExtractor::extract(archive* reader)
             break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             archiveFailure(reader);
-        extractEntry(reader, writer.get(), entry);
+        extractEntry(reader, writer, entry);
     }
     // Applies the folders' permission bits and times, held back until their contents were written.
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        archiveFailure(writer.get());
+    if (archive_write_close(writer) != ARCHIVE_OK)
+        archiveFailure(writer);
 }
 
 void ArchiveExtractor::extractEntry(archive* reader, archive* writer, archive_entry* entry)
@@ -126,6 +187,7 @@ void ArchiveExtractor::extractEntry(archive* reader, archive* writer, archive_en
     const std::string name = rawName ? rawName : "";
     if (++entryCount > maxEntries)
         refuse(name, "too many entries");
+    count(entryOverhead);
     const std::optional<std::string> path = entryPath(name);
     if (!path)
         refuse(name, "path leaves the destination");
@@ -134,8 +196,11 @@ void ArchiveExtractor::extractEntry(archive* reader, archive* writer, archive_en
             return; // "./": the destination itself
         refuse(name, "names the destination itself");
     }
-    if (!linkFreeWrites.allow(*path, isFolder(entry)))
+    const std::optional<std::string> creates = linkFreeWrites.allow(*path, isFolder(entry));
+    if (!creates)
         refuse(name, "would be written through a symbolic link or over an existing file");
+    if (!creates->empty())
+        created.push_back(*creates);
 
     if (const char* linkedName = archive_entry_hardlink(entry)) {
         const std::optional<std::string> linked = entryPath(linkedName);
@@ -170,10 +235,24 @@ void ArchiveExtractor::copyData(archive* reader, archive* writer)
             return;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
             archiveFailure(reader);
-        bytesWritten += size;
-        if (bytesWritten > maxBytes)
-            throw ToolError("archive: unpacks to more than the size limit");
+        count(size);
         if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             archiveFailure(writer);
+    }
+}
+
+void ArchiveExtractor::count(unsigned long long bytes)
+{
+    bytesWritten += bytes;
+    if (bytesWritten > room)
+        throw ToolError("archive: unpacks to more than " + roomText(room));
+}
+
+// Inside the destination; links are removed, never followed.
+void ArchiveExtractor::removeWritten() const
+{
+    for (auto path = created.rbegin(); path != created.rend(); ++path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*path, ignored);
     }
 }

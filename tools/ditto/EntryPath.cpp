@@ -1,6 +1,7 @@
 #include "tools/ditto/EntryPath.h"
 
-#include <algorithm>
+#include "tools/common/PathComponents.h"
+
 #include <climits>
 
 std::optional<std::string> entryPath(std::string_view name)
@@ -8,10 +9,7 @@ std::optional<std::string> entryPath(std::string_view name)
     if (name.empty() || name.front() == '/' || name.size() > PATH_MAX)
         return std::nullopt;
     std::string path;
-    size_t start = 0;
-    while (start < name.size()) {
-        const size_t end = std::min(name.find('/', start), name.size());
-        const std::string_view component = name.substr(start, end - start);
+    for (const std::string_view component : pathComponents(name)) {
         if (component == "..")
             return std::nullopt;
         if (!component.empty() && component != ".") {
@@ -19,7 +17,6 @@ std::optional<std::string> entryPath(std::string_view name)
                 path += '/';
             path += component;
         }
-        start = end + 1;
     }
     return path;
 }

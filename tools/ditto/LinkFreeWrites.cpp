@@ -16,7 +16,7 @@ Found lookUp(const std::string& path)
 
 } // namespace
 
-bool LinkFreeWrites::allow(const std::string& path, bool folder)
+std::optional<std::string> LinkFreeWrites::allow(const std::string& path, bool folder)
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string parent = path.substr(0, slash);
@@ -24,11 +24,15 @@ bool LinkFreeWrites::allow(const std::string& path, bool folder)
             continue;
         const Found found = lookUp(parent);
         if (found == Found::Missing)
-            return true; // nothing below a missing folder exists yet
+            return parent; // nothing below a missing folder exists yet
         if (found != Found::Folder)
-            return false;
+            return std::nullopt;
         realFolders.insert(std::move(parent));
     }
     const Found itself = lookUp(path);
-    return itself == Found::Missing || (folder && itself == Found::Folder);
+    if (itself == Found::Missing)
+        return path;
+    if (folder && itself == Found::Folder)
+        return std::string();
+    return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -9,8 +10,10 @@
 class LinkFreeWrites {
 public:
     // Whether every folder on the way to `path` (from entryPath) is a real folder or missing, and
-    // `path` itself is missing or, when `folder` is set, already a real folder.
-    bool allow(const std::string& path, bool folder);
+    // `path` itself is missing or, when `folder` is set, already a real folder. When it is, the
+    // topmost path that writing `path` creates (the first missing folder on the way, or `path`),
+    // "" when it creates nothing; otherwise nothing.
+    std::optional<std::string> allow(const std::string& path, bool folder);
 
 private:
     std::unordered_set<std::string> realFolders;

@@ -4,6 +4,7 @@
 // Exit status 1 when the archive cannot be read or written or holds an entry that is refused, 64
 // on a usage error.
 
+#include "tools/common/ExitStatus.h"
 #include "tools/ditto/ArchiveCreator.h"
 #include "tools/ditto/ArchiveExtractor.h"
 
@@ -12,9 +13,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int failureStatus = 1;
-constexpr int usageStatus = 64;
 
 bool isForm(std::span<char*> arguments, std::initializer_list<std::string_view> options, size_t operands)
 {
@@ -37,7 +35,7 @@ int main(int argc, char** argv)
         std::fputs("usage: ditto -x -k ARCHIVE DEST\n"
                    "       ditto -c -k --keepParent FOLDER ARCHIVE\n",
             stderr);
-        return usageStatus;
+        return exitStatus::usage;
     }
     const char* source = arguments[arguments.size() - 2];
     try {
@@ -45,9 +43,9 @@ int main(int argc, char** argv)
             ArchiveExtractor(arguments[4]).extractFile(source);
         else
             createArchive(source, arguments[5]);
-        return 0;
+        return exitStatus::success;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ditto: %s: %s\n", source, error.what());
-        return failureStatus;
+        return exitStatus::failure;
     }
 }

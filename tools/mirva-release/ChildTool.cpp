@@ -1,6 +1,6 @@
 #include "tools/mirva-release/ChildTool.h"
 
-#include "tools/signature/ToolError.h"
+#include "tools/common/ToolError.h"
 
 #include <fcntl.h>
 #include <spawn.h>

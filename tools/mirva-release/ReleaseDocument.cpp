@@ -1,6 +1,6 @@
 #include "tools/mirva-release/ReleaseDocument.h"
 
-#include "tools/signature/ToolError.h"
+#include "tools/common/ToolError.h"
 
 #include <algorithm>
 

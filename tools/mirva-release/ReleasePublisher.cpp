@@ -1,13 +1,13 @@
 #include "tools/mirva-release/ReleasePublisher.h"
 
-#include "tools/mirva-release/BundleInfo.h"
+#include "tools/check-bundle-info/BundleInfo.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/ToolError.h"
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteTransaction.h"
 #include "tools/mirva-release/TreeCopy.h"
-#include "tools/signature/BoundedFile.h"
 #include "tools/signature/Ed25519Key.h"
-#include "tools/signature/ToolError.h"
 
 #include <openssl/evp.h>
 
@@ -93,13 +93,18 @@ void checkKey(const std::string& keyPath)
 
 void checkBundle(const PublishRequest& request)
 {
-    const BundleInfo info = BundleInfo::read(request.app);
-    if (!info.identifier)
+    const std::optional<std::string> identifier = bundleInfoString(request.app, "CFBundleIdentifier");
+    const std::optional<std::string> version = bundleInfoString(request.app, "CFBundleShortVersionString");
+    if (!identifier && !version)
+        throw ToolError(request.app
+            + ": no readable Contents/Info.plist with a CFBundleIdentifier and a "
+              "CFBundleShortVersionString");
+    if (!identifier || identifier->empty())
         throw ToolError(request.app + ": Contents/Info.plist has no CFBundleIdentifier");
-    if (!info.shortVersion)
+    if (!version)
         throw ToolError(request.app + ": Contents/Info.plist has no CFBundleShortVersionString");
-    if (*info.shortVersion != request.version)
-        throw ToolError(request.app + ": the bundle's CFBundleShortVersionString is \"" + *info.shortVersion
+    if (*version != request.version)
+        throw ToolError(request.app + ": the bundle's CFBundleShortVersionString is \"" + *version
             + "\", not --version \"" + request.version + "\"");
 }
 

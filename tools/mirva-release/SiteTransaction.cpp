@@ -1,7 +1,7 @@
 #include "tools/mirva-release/SiteTransaction.h"
 
-#include "tools/signature/BoundedFile.h"
-#include "tools/signature/ToolError.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/ToolError.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

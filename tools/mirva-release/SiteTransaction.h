@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/signature/FileDescriptor.h"
+#include "tools/common/FileDescriptor.h"
 
 #include <string>
 #include <vector>

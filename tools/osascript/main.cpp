@@ -5,6 +5,7 @@
 // failed, the authorization was refused or dismissed, or the script has another form, 64 for
 // other arguments.
 
+#include "tools/common/ExitStatus.h"
 #include "tools/osascript/DoShellScript.h"
 
 #include <spawn.h>
@@ -20,9 +21,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr int failure = 1;
-constexpr int usageError = 64;
 
 std::vector<std::string> commandWords(const DoShellScript& script)
 {
@@ -60,13 +58,13 @@ int main(int argc, char** argv)
 {
     if (argc != 3 || std::strcmp(argv[1], "-e") != 0) {
         std::fputs("usage: osascript -e 'do shell script \"COMMAND\" [with administrator privileges]'\n", stderr);
-        return usageError;
+        return exitStatus::usage;
     }
     const std::optional<DoShellScript> script = DoShellScript::parse(argv[2]);
     if (!script) {
         std::fputs("osascript: only do shell script \"…\" [with administrator privileges] is supported\n", stderr);
-        return failure;
+        return exitStatus::failure;
     }
     std::vector<std::string> words = commandWords(*script);
-    return runSucceeds(words) ? 0 : failure;
+    return runSucceeds(words) ? exitStatus::success : exitStatus::failure;
 }

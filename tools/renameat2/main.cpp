@@ -4,6 +4,8 @@
 // Exit status 0 on success, 2 when the file system offers no such rename (the caller then falls
 // back to plain renames), 1 on any other failure, 64 on a usage error.
 
+#include "tools/common/ExitStatus.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 
@@ -14,10 +16,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int failure = 1;
-constexpr int unsupported = 2;
-constexpr int usageError = 64;
 
 std::optional<unsigned> flagsFor(std::string_view option)
 {
@@ -35,11 +33,11 @@ int main(int argc, char** argv)
     const std::optional<unsigned> flags = argc == 4 ? flagsFor(argv[1]) : std::nullopt;
     if (!flags) {
         std::fputs("usage: renameat2 --exchange|--noreplace FROM TO\n", stderr);
-        return usageError;
+        return exitStatus::usage;
     }
     if (renameat2(AT_FDCWD, argv[2], AT_FDCWD, argv[3], *flags) == 0)
-        return 0;
+        return exitStatus::success;
     const int error = errno;
     std::fprintf(stderr, "renameat2: %s -> %s: %s\n", argv[2], argv[3], std::strerror(error));
-    return error == EINVAL || error == ENOSYS ? unsupported : failure;
+    return error == EINVAL || error == ENOSYS ? exitStatus::unsupported : exitStatus::failure;
 }

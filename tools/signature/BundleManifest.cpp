@@ -1,14 +1,14 @@
 #include "tools/signature/BundleManifest.h"
 
-#include "tools/signature/ToolError.h"
+#include "tools/common/PathComponents.h"
+#include "tools/common/ToolError.h"
+#include "tools/signature/BundleLimits.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
 constexpr std::string_view header = "mirva-bundle-manifest 1\n";
-constexpr size_t maxNameLength = PATH_MAX;
 constexpr size_t digestLength = 64;
 
 void appendName(std::string& out, const std::string& name)
@@ -45,8 +45,8 @@ public:
         return found;
     }
 
-    // LENGTH:BYTES, LENGTH in decimal without leading zeros, 1 to maxNameLength.
-    std::string name()
+    // LENGTH:BYTES, LENGTH in decimal without leading zeros, 1 to maxBundlePathLength.
+    std::string_view name()
     {
         size_t length = 0;
         size_t digits = 0;
@@ -54,23 +54,24 @@ public:
             length = length * 10 + size_t(rest[digits] - '0');
             ++digits;
         }
-        if (digits == 0 || rest[0] == '0' || length > maxNameLength || digits >= rest.size() || rest[digits] != ':')
+        if (digits == 0 || rest[0] == '0' || length > maxBundlePathLength || digits >= rest.size()
+            || rest[digits] != ':')
             fail("malformed name length");
         rest.remove_prefix(digits + 1);
         if (rest.size() < length)
             fail("name runs past the end");
-        const std::string found(rest.substr(0, length));
+        const std::string_view found = rest.substr(0, length);
         rest.remove_prefix(length);
-        if (found.find('\0') != std::string::npos)
+        if (found.find('\0') != std::string_view::npos)
             fail("name holds a NUL byte");
         return found;
     }
 
-    std::string digest()
+    std::string_view digest()
     {
         if (rest.size() < digestLength)
             fail("digest runs past the end");
-        const std::string found(rest.substr(0, digestLength));
+        const std::string_view found = rest.substr(0, digestLength);
         for (const char digit : found) {
             if (!((digit >= '0' && digit <= '9') || (digit >= 'a' && digit <= 'f')))
                 fail("malformed digest");
@@ -86,23 +87,25 @@ private:
 };
 
 // A path stays inside the bundle: relative, no empty, "." or ".." component.
-bool isBundlePath(const std::string& path)
+bool isBundlePath(std::string_view path)
 {
-    size_t start = 0;
-    for (;;) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view component = std::string_view(path).substr(start, end - start);
-        if (component.empty() || component == "." || component == "..")
-            return false;
-        if (end == path.size())
-            return true;
-        start = end + 1;
-    }
+    const std::vector<std::string_view> components = pathComponents(path);
+    return std::none_of(components.begin(), components.end(),
+        [](std::string_view component) { return component.empty() || component == "." || component == ".."; });
 }
 
-BundleEntry readEntry(ManifestReader& reader)
+// One entry as it stands in the manifest's bytes, nothing copied yet.
+struct EntryText {
+    EntryKind kind = EntryKind::File;
+    bool executable = false;
+    std::string_view digest {};
+    std::string_view path {};
+    std::string_view target {};
+};
+
+EntryText readEntry(ManifestReader& reader)
 {
-    BundleEntry entry;
+    EntryText entry;
     const std::string_view kind = reader.word();
     if (kind == "dir") {
         entry.kind = EntryKind::Directory;
@@ -121,7 +124,7 @@ BundleEntry readEntry(ManifestReader& reader)
     }
     entry.path = reader.name();
     if (!isBundlePath(entry.path))
-        ManifestReader::fail("path leaves the bundle: " + entry.path);
+        ManifestReader::fail("path leaves the bundle: " + std::string(entry.path));
     if (entry.kind == EntryKind::Link) {
         reader.expect(" ");
         entry.target = reader.name();
@@ -129,6 +132,29 @@ BundleEntry readEntry(ManifestReader& reader)
     reader.expect("\n");
     return entry;
 }
+
+// Checks the whole manifest, handing each entry to `use` in order; refuses the entry past the
+// limit as soon as it is read.
+template <typename Use> void readEntries(std::string_view bytes, Use use)
+{
+    if (bytes.size() > maxManifestSize)
+        ManifestReader::fail("too large");
+    ManifestReader reader(bytes);
+    reader.expect(header);
+    std::string_view previous;
+    size_t count = 0;
+    while (!reader.atEnd()) {
+        const EntryText entry = readEntry(reader);
+        if (++count > maxEntries)
+            ManifestReader::fail("too many entries");
+        if (count > 1 && !(previous < entry.path))
+            ManifestReader::fail("entries out of order or repeated: " + std::string(entry.path));
+        previous = entry.path;
+        use(entry);
+    }
+}
+
+size_t nameSize(size_t length) { return std::to_string(length).size() + 1 + length; }
 
 } // namespace
 
@@ -159,18 +185,33 @@ std::string manifestBytes(const std::vector<BundleEntry>& entries)
     return out;
 }
 
+size_t manifestLineSize(const BundleEntry& entry)
+{
+    switch (entry.kind) {
+    case EntryKind::Directory:
+        return std::string_view("dir ").size() + nameSize(entry.path.size()) + 1;
+    case EntryKind::File:
+        return std::string_view("file x ").size() + digestLength + 1 + nameSize(entry.path.size()) + 1;
+    case EntryKind::Link:
+        return std::string_view("link ").size() + nameSize(entry.path.size()) + 1 + nameSize(entry.target.size()) + 1;
+    }
+    return 0;
+}
+
+size_t manifestHeaderSize() { return header.size(); }
+
 std::vector<BundleEntry> parseManifest(std::string_view bytes)
 {
-    if (bytes.size() > maxManifestSize)
-        ManifestReader::fail("too large");
-    ManifestReader reader(bytes);
-    reader.expect(header);
+    size_t count = 0;
+    readEntries(bytes, [&count](const EntryText&) { ++count; });
     std::vector<BundleEntry> entries;
-    while (!reader.atEnd()) {
-        BundleEntry entry = readEntry(reader);
-        if (!entries.empty() && !(entries.back().path < entry.path))
-            ManifestReader::fail("entries out of order or repeated: " + entry.path);
-        entries.push_back(std::move(entry));
-    }
+    entries.reserve(count);
+    readEntries(bytes, [&entries](const EntryText& text) {
+        entries.push_back(BundleEntry { .path = std::string(text.path),
+            .kind = text.kind,
+            .executable = text.executable,
+            .digest = std::string(text.digest),
+            .target = std::string(text.target) });
+    });
     return entries;
 }

@@ -17,9 +17,15 @@
 // The manifest of `entries` (sorted by path, files with digests).
 std::string manifestBytes(const std::vector<BundleEntry>& entries);
 
-// Any thread. The entries `bytes` lists. Throws ToolError unless `bytes` is exactly a manifest
-// as manifestBytes writes it, within fixed bounds, with every path inside the bundle.
-std::vector<BundleEntry> parseManifest(std::string_view bytes);
+// The bytes the line of `entry` takes in the manifest, its digest counted at full length: what a
+// scan adds up to stay within maxManifestSize before any digest is known.
+size_t manifestLineSize(const BundleEntry& entry);
 
-// The most bytes a manifest may have.
-inline constexpr size_t maxManifestSize = 128 * 1024 * 1024;
+// The bytes of the manifest's header line.
+size_t manifestHeaderSize();
+
+// Any thread. The entries `bytes` lists. Throws ToolError unless `bytes` is exactly a manifest
+// as manifestBytes writes it, within the bundle limits (size, entry count, name length), with
+// every path inside the bundle. The entries are counted before any is kept, so a manifest with
+// too many is refused without memory for them.
+std::vector<BundleEntry> parseManifest(std::string_view bytes);

@@ -1,11 +1,11 @@
 #include "tools/signature/BundleSigner.h"
 
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleManifest.h"
 #include "tools/signature/BundleTree.h"
 #include "tools/signature/Ed25519Key.h"
 #include "tools/signature/FileDigests.h"
 #include "tools/signature/SignatureFolder.h"
-#include "tools/signature/ToolError.h"
 
 namespace {
 

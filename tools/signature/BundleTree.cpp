@@ -1,7 +1,11 @@
 #include "tools/signature/BundleTree.h"
 
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/PathComponents.h"
+#include "tools/common/ToolError.h"
+#include "tools/signature/BundleLimits.h"
+#include "tools/signature/BundleManifest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +19,7 @@
 
 namespace {
 
-constexpr size_t maxEntries = 1'000'000;
 constexpr int maxDepth = 64;
-constexpr size_t maxPathLength = PATH_MAX;
-
-struct CloseDirectory {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
 
 ToolError scanError(const std::string& path, const char* what) { return ToolError(path + ": " + what); }
 
@@ -36,15 +34,14 @@ public:
     {
         if (depth > maxDepth)
             throw scanError(prefix, "folders nested too deeply");
-        std::unique_ptr<DIR, CloseDirectory> directory(fdopendir(descriptor.get()));
+        const DirectoryListing directory = listFolder(descriptor.get());
         if (!directory)
             throw scanError(prefix, "cannot list");
-        descriptor.release();
         errno = 0;
         while (const dirent* item = readdir(directory.get())) {
             const std::string name = item->d_name;
             if (name != "." && name != "..")
-                entry(dirfd(directory.get()), name, prefix + name, depth);
+                entry(descriptor.get(), name, prefix + name, depth);
             errno = 0;
         }
         if (errno != 0)
@@ -56,7 +53,7 @@ private:
     {
         if (path == signatureFolderPath)
             return;
-        if (path.size() > maxPathLength)
+        if (path.size() > maxBundlePathLength)
             throw scanError(path.substr(0, 200), "path too long");
         if (entries.size() >= maxEntries)
             throw scanError(path, "too many entries");
@@ -71,14 +68,14 @@ private:
             found.executable = (status.st_mode & S_IXUSR) != 0;
             found.device = status.st_dev;
             found.inode = status.st_ino;
-            entries.push_back(std::move(found));
+            keep(std::move(found));
         } else if (S_ISLNK(status.st_mode)) {
             found.kind = EntryKind::Link;
             found.target = linkText(parent, name, path);
-            entries.push_back(std::move(found));
+            keep(std::move(found));
         } else if (S_ISDIR(status.st_mode)) {
             found.kind = EntryKind::Directory;
-            entries.push_back(std::move(found));
+            keep(std::move(found));
             FileDescriptor child(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child.isOpen())
                 throw scanError(path, "cannot open");
@@ -88,18 +85,28 @@ private:
         }
     }
 
+    // Keeps the entry while the manifest of everything found so far stays within its bound.
+    void keep(BundleEntry found)
+    {
+        manifestSize += manifestLineSize(found);
+        if (manifestSize > maxManifestSize)
+            throw scanError(found.path, "too many or too long names for the manifest");
+        entries.push_back(std::move(found));
+    }
+
     static std::string linkText(int parent, const std::string& name, const std::string& path)
     {
         char text[PATH_MAX + 1];
         const ssize_t length = readlinkat(parent, name.c_str(), text, sizeof text);
         if (length < 0)
             throw scanError(path, "cannot read the link");
-        if (size_t(length) > maxPathLength)
+        if (size_t(length) > maxBundlePathLength)
             throw scanError(path, "link target too long");
         return std::string(text, size_t(length));
     }
 
     std::vector<BundleEntry>& entries;
+    size_t manifestSize = manifestHeaderSize();
 };
 
 } // namespace
@@ -137,13 +144,11 @@ std::vector<std::string> nestedBundles(const std::vector<BundleEntry>& entries)
 FileDescriptor openBundleFolder(int bundle, const std::string& path)
 {
     FileDescriptor folder(openat(bundle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    size_t start = 0;
-    while (folder.isOpen() && start < path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        const std::string component = path.substr(start, end - start);
-        folder
-            = FileDescriptor(openat(folder.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        start = end + 1;
+    for (const std::string_view component : pathComponents(path)) {
+        if (!folder.isOpen())
+            break;
+        folder = FileDescriptor(
+            openat(folder.get(), std::string(component).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!folder.isOpen())
         throw ToolError(path + ": cannot open the folder");

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tools/common/FileDescriptor.h"
 #include "tools/signature/BundleEntry.h"
-#include "tools/signature/FileDescriptor.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "tools/signature/BundleVerifier.h"
 
+#include "tools/common/ToolError.h"
 #include "tools/signature/BundleManifest.h"
 #include "tools/signature/BundleTree.h"
 #include "tools/signature/FileDigests.h"
 #include "tools/signature/LinkContainment.h"
 #include "tools/signature/SignatureFolder.h"
-#include "tools/signature/ToolError.h"
 
 namespace {
 

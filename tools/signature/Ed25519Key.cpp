@@ -1,6 +1,6 @@
 #include "tools/signature/Ed25519Key.h"
 
-#include "tools/signature/ToolError.h"
+#include "tools/common/ToolError.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

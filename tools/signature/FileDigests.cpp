@@ -1,7 +1,7 @@
 #include "tools/signature/FileDigests.h"
 
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,7 @@
 #include "tools/signature/LinkContainment.h"
 
-#include <algorithm>
+#include "tools/common/PathComponents.h"
+
 #include <climits>
 #include <deque>
 #include <fcntl.h>
@@ -16,12 +17,9 @@ constexpr int maxLinksFollowed = 40;
 void appendComponents(const std::string& text, std::deque<std::string>& components, bool atFront)
 {
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('/', start), text.size());
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view part : pathComponents(text)) {
+        if (!part.empty())
+            parts.emplace_back(part);
     }
     if (atFront)
         components.insert(components.begin(), parts.begin(), parts.end());

@@ -1,10 +1,12 @@
 #include "tools/signature/SignatureFolder.h"
 
-#include "tools/signature/BoundedFile.h"
-#include "tools/signature/BundleManifest.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
+#include "tools/signature/BundleLimits.h"
 #include "tools/signature/BundleTree.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
+#include "tools/signature/Ed25519Key.h"
 
 #include <algorithm>
 #include <array>
@@ -24,10 +26,6 @@ constexpr std::array<std::string_view, 3> names { manifestName, signatureName, p
 constexpr size_t signatureSize = 64;
 constexpr size_t publicKeyLimit = 4096;
 
-struct CloseDirectory {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
-
 FileDescriptor openFolder(int parent, const char* name)
 {
     return FileDescriptor(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -44,7 +42,7 @@ FileDescriptor openSignatureFolder(int bundle)
 
 void requireOnlySignatureFiles(int folder)
 {
-    std::unique_ptr<DIR, CloseDirectory> listing(fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const DirectoryListing listing = listFolder(folder);
     if (!listing)
         throw ToolError(std::string(signatureFolderPath) + ": cannot list");
     while (const dirent* item = readdir(listing.get())) {
@@ -67,6 +65,10 @@ SignatureFiles readSignatureFiles(int bundle)
     };
     if (files.signature.size() != signatureSize)
         throw ToolError(std::string(signatureFolderPath) + "/" + signatureName + ": not an Ed25519 signature");
+    // The key file is not sealed: any byte but the signer's own would be room for unsigned data.
+    if (files.publicKeyPem != Ed25519Key::fromPublicPem(files.publicKeyPem).publicPem())
+        throw ToolError(
+            std::string(signatureFolderPath) + "/" + publicKeyName + ": not exactly the key as signing writes it");
     return files;
 }
 

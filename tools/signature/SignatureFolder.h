@@ -11,7 +11,8 @@ struct SignatureFiles {
 };
 
 // Any thread. Reads the signature folder of the open bundle folder `bundle`, which must hold
-// these three regular files and nothing else. Throws ToolError otherwise.
+// these three regular files and nothing else, the key file exactly as writeSignatureFiles writes
+// it. Throws ToolError otherwise.
 SignatureFiles readSignatureFiles(int bundle);
 
 // Any thread. Writes the three files into the bundle's signature folder, creating it in an

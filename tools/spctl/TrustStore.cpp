@@ -1,10 +1,11 @@
 #include "tools/spctl/TrustStore.h"
 
 #include "BuildSettings.h"
-#include "tools/signature/BoundedFile.h"
+#include "tools/common/BoundedFile.h"
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+#include "tools/common/ToolError.h"
 #include "tools/signature/Ed25519Key.h"
-#include "tools/signature/FileDescriptor.h"
-#include "tools/signature/ToolError.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,10 +18,6 @@ namespace {
 
 constexpr size_t keyFileLimit = 4096;
 constexpr size_t maxKeys = 1000;
-
-struct CloseDirectory {
-    void operator()(DIR* directory) const { closedir(directory); }
-};
 
 std::string executableFolder()
 {
@@ -61,8 +58,7 @@ bool TrustStore::trusts(const Ed25519Key& key) const
     const FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isOpen())
         return false;
-    std::unique_ptr<DIR, CloseDirectory> listing(
-        fdopendir(openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    const DirectoryListing listing = listFolder(folder.get());
     if (!listing)
         return false;
     const std::string rawKey = key.rawPublicKey();

@@ -3,6 +3,7 @@
 // Exit status 0 when APP passes codesign's deep, strict check and its signing key is in the trust
 // store; 3 when it is rejected; 64 on a usage error.
 
+#include "tools/common/ExitStatus.h"
 #include "tools/signature/BundleVerifier.h"
 #include "tools/spctl/TrustStore.h"
 
@@ -12,13 +13,10 @@
 
 namespace {
 
-constexpr int rejectedStatus = 3;
-constexpr int usageStatus = 64;
-
 int usage()
 {
     std::fputs("usage: spctl --assess --type execute APP\n", stderr);
-    return usageStatus;
+    return exitStatus::usage;
 }
 
 int assess(const char* app)
@@ -28,9 +26,9 @@ int assess(const char* app)
     if (!store.trusts(key)) {
         std::fprintf(
             stderr, "spctl: %s: rejected: the signing key is not in the trust store %s\n", app, store.folder().c_str());
-        return rejectedStatus;
+        return exitStatus::rejected;
     }
-    return 0;
+    return exitStatus::success;
 }
 
 } // namespace
@@ -45,6 +43,6 @@ int main(int argc, char** argv)
         return assess(arguments[4]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "spctl: %s: rejected: %s\n", arguments[4], error.what());
-        return rejectedStatus;
+        return exitStatus::rejected;
     }
 }

@@ -1,4 +1,4 @@
-#include "tools/signature/FileDescriptor.h"
+#include "tools/common/FileDescriptor.h"
 
 #include <unistd.h>
 
@@ -29,5 +29,3 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
     }
     return *this;
 }
-
-int FileDescriptor::release() { return std::exchange(descriptor, -1); }

@@ -13,8 +13,6 @@ public:
 
     int get() const { return descriptor; }
     bool isOpen() const { return descriptor >= 0; }
-    // Gives up ownership, for calls that take the descriptor over (fdopendir).
-    int release();
 
 private:
     int descriptor = -1;
