@@ -12,6 +12,7 @@
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
 #include "ui/StepStrip.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -81,12 +82,20 @@ void InstallerDelegate::applicationDidFinishLaunching()
         [this] { return windowShouldClose(); });
     if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
         window->logo()->setImage(QImage(logo));
-    if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
-        QApplication::setWindowIcon(QIcon(icon));
+    connect(window.get(), &InstallerWindow::firstFrameShown, this, &InstallerDelegate::loadAfterFirstFrame);
     window->show();
     window->centreOnScreen(); // once shown, so that the frame counts too
     window->raise();
     window->activateWindow();
+}
+
+// Reading the .icns icon loads every image-format plugin with its libraries, and Qt's own texts
+// are first read by a dialog: neither may delay the window's first frame.
+void InstallerDelegate::loadAfterFirstFrame()
+{
+    loadChineseQtTranslations();
+    if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
 }
 
 void InstallerDelegate::start()
