@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,15 @@ QLabel* label(const QString& name, const QString& text)
     control->setObjectName(name);
     control->setTextFormat(Qt::PlainText);
     return control;
+}
+
+// Reads a PNG with Qt's own reader alone: guessing the format would load every image-format
+// plugin, with its libraries, before the window's first frame.
+QImage readPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QPushButton* pushButton(const QString& name, const QString& title)
@@ -81,7 +91,7 @@ void InstallerDelegate::applicationDidFinishLaunching()
         WindowControls { heading, steps, location, browse, status, detail, progress, button, later },
         [this] { return windowShouldClose(); });
     if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
-        window->logo()->setImage(QImage(logo));
+        window->logo()->setImage(readPng(logo));
     connect(window.get(), &InstallerWindow::firstFrameShown, this, &InstallerDelegate::loadAfterFirstFrame);
     window->show();
     window->centreOnScreen(); // once shown, so that the frame counts too
