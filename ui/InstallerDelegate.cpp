@@ -12,11 +12,13 @@
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
 #include "ui/StepStrip.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +34,15 @@ QLabel* label(const QString& name, const QString& text)
     control->setObjectName(name);
     control->setTextFormat(Qt::PlainText);
     return control;
+}
+
+// Reads a PNG with Qt's own reader alone: guessing the format would load every image-format
+// plugin, with its libraries, before the window's first frame.
+QImage readPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QPushButton* pushButton(const QString& name, const QString& title)
@@ -80,13 +91,21 @@ void InstallerDelegate::applicationDidFinishLaunching()
         WindowControls { heading, steps, location, browse, status, detail, progress, button, later },
         [this] { return windowShouldClose(); });
     if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
-        window->logo()->setImage(QImage(logo));
-    if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
-        QApplication::setWindowIcon(QIcon(icon));
+        window->logo()->setImage(readPng(logo));
+    connect(window.get(), &InstallerWindow::firstFrameShown, this, &InstallerDelegate::loadAfterFirstFrame);
     window->show();
     window->centreOnScreen(); // once shown, so that the frame counts too
     window->raise();
     window->activateWindow();
+}
+
+// Reading the .icns icon loads every image-format plugin with its libraries, and Qt's own texts
+// are first read by a dialog: neither may delay the window's first frame.
+void InstallerDelegate::loadAfterFirstFrame()
+{
+    loadChineseQtTranslations();
+    if (const QString icon = resourcePath(QStringLiteral("MIRVAInstaller"), QStringLiteral("icns")); !icon.isEmpty())
+        QApplication::setWindowIcon(QIcon(icon));
 }
 
 void InstallerDelegate::start()

@@ -74,6 +74,7 @@ signals:
     void quitRequested();
 
 private:
+    void loadAfterFirstFrame();
     // Any thread: queues `block` for the main thread, to run only while this controller exists.
     void postWhileAlive(std::function<void()> block);
     void lockControls();

@@ -120,6 +120,16 @@ void InstallerWindow::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void InstallerWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (framePainted)
+        return;
+    framePainted = true;
+    // Queued, so that the frame reaches the screen before anything else runs.
+    QMetaObject::invokeMethod(this, &InstallerWindow::firstFrameShown, Qt::QueuedConnection);
+}
+
 // The window keeps a light look and a white background whatever the desktop's theme.
 void InstallerWindow::applyLightAppearance()
 {

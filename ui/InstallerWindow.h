@@ -39,8 +39,13 @@ public:
     // speaks them without the focus moving.
     void announceStatus();
 
+signals:
+    // The window has drawn its first frame: what the user does not see in it can load now.
+    void firstFrameShown();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyLightAppearance();
@@ -55,4 +60,5 @@ private:
     LogoView* logoView;
     QLabel* headingLabel;
     QLabel* statusLabel;
+    bool framePainted = false;
 };

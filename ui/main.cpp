@@ -1,6 +1,5 @@
 #include "ui/Entry.h"
 #include "ui/InstallerDelegate.h"
-#include "ui/Translations.h"
 
 #include <QApplication>
 
@@ -9,7 +8,6 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    loadChineseQtTranslations();
     const auto delegate = std::make_unique<InstallerDelegate>();
     return runInstaller(delegate.get());
 }

@@ -14,7 +14,6 @@
 #include "ui/Entry.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
-#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -97,7 +96,6 @@ void playUser(InstallerDelegate& delegate, const Script& script, SeenAlert& seen
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    loadChineseQtTranslations();
     if (argc != 9)
         return 2;
     const auto delegate = std::make_unique<InstallerDelegate>(helperSettings(argv));

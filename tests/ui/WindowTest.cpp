@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,9 +86,11 @@ TEST_F(Window, StacksTheControlsTopToBottom)
     EXPECT_EQ(location()->width(), 440);
 }
 
+// The icon follows the window's first frame, so this window must set it anew.
 TEST_F(Window, LogoAndIconComeFromTheResources)
 {
-    EXPECT_FALSE(QApplication::windowIcon().pixmap(QSize(128, 128)).isNull());
+    QApplication::setWindowIcon(QIcon());
+    EXPECT_TRUE(processEventsUntil([] { return !QApplication::windowIcon().pixmap(QSize(128, 128)).isNull(); }));
     LogoView* logo = control<LogoView>("logo");
     EXPECT_EQ(logo->size(), QSize(88, 88));
     EXPECT_FALSE(logo->image().isNull());
