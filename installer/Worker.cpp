@@ -55,9 +55,4 @@ void Worker::runStages(const QString& destination, std::optional<StagedApp>& sta
 }
 
 // The folder named after the installer inside the user's cache folder, created when missing.
-QString Worker::prepareCacheFolder() const
-{
-    const QString folder = userCachesFolder() + QLatin1Char('/') + settings.installerBundleIdentifier;
-    createFolder(folder);
-    return folder;
-}
+QString Worker::prepareCacheFolder() const { return installerCachesFolder(settings.installerBundleIdentifier); }

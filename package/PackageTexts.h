@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Mebibyte.h"
+
 #include <QString>
 
 // Texts of the download and its verification.
@@ -12,7 +14,7 @@ inline const QString digestCheckFailed = QStringLiteral("安装包 SHA-256 校�
 inline QString diskFull(qint64 needed, qint64 free)
 {
     return QStringLiteral("磁盘空间不足，无法下载安装包：还需 %1 MB，缓存文件夹所在磁盘仅剩 %2 MB")
-        .arg(double(needed) / 1048576, 0, 'f', 1)
-        .arg(double(free) / 1048576, 0, 'f', 1);
+        .arg(double(needed) / double(mebibyte), 0, 'f', 1)
+        .arg(double(free) / double(mebibyte), 0, 'f', 1);
 }
 } // namespace PackageTexts
