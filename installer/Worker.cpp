@@ -38,12 +38,10 @@ void Worker::runStages(const QString& destination, std::optional<StagedApp>& sta
 {
     const QString cacheFolder = prepareCacheFolder();
     const DesktopRelease release = latest(cacheFolder, settings, runner);
-    const std::optional<QString> packageURL = release.archiveURL();
-    if (!packageURL)
-        throw InstallerError(QStringLiteral("Missing package URL"));
+    const QString packageURL = release.archiveURL().value(); // an accepted release always has one
     display.phase(1);
     const QString archive
-        = PackageDownload(settings, runner, display).downloadPackage(release, *packageURL, cacheFolder);
+        = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cacheFolder);
     staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
     const QString installed = AppInstallation(settings, runner, display).installApp(release, *staged, destination);
     display.complete(installed);

@@ -9,6 +9,8 @@ namespace PackageTexts {
 // The file's size is not the release's packageSize, or the server sent more than that.
 inline const QString sizeCheckFailed = QStringLiteral("安装包大小校验失败");
 inline const QString digestCheckFailed = QStringLiteral("安装包 SHA-256 校验失败");
+// OpenSSL's SHA-256 is missing or out of memory.
+inline const QString digestUnavailable = QStringLiteral("无法计算 SHA-256：OpenSSL 出错");
 
 // The cache folder's disk cannot take the rest of the archive: `needed` and `free` in bytes.
 inline QString diskFull(qint64 needed, qint64 free)
