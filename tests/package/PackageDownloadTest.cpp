@@ -165,7 +165,7 @@ TEST_F(PackageDownloadTest, FetchesVerifiesAndPlacesTheArchiveUnderItsLowerCaseD
     EXPECT_EQ(progress()->doubleValue(), 100);
 }
 
-TEST_F(PackageDownloadTest, RunsCurlWithExactlyItsTwentyOneArguments)
+TEST_F(PackageDownloadTest, RunsCurlHttpsOnlyResumingIntoThePartialFile)
 {
     const QString recorded = cache.filePath(QStringLiteral("arguments"));
     settings.curlPath = cache.filePath(QStringLiteral("curl"));
