@@ -6,31 +6,21 @@
 #include "base/StatusDisplay.h"
 #include "install/BundleVersion.h"
 #include "platform/Bundle.h"
-#include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 const QString mismatch = QStringLiteral("安装包应用标识或版本不匹配");
 
 std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// A folder named by a fresh random UUID in upper case, so that no two attempts share one.
-QString newStagingFolder(const QString& cacheFolder)
-{
-    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString folder = cacheFolder + QLatin1Char('/') + name;
-    createFolder(folder);
-    return folder;
-}
 
 } // namespace
 
@@ -44,24 +34,14 @@ AppStaging::AppStaging(const Settings& settings, Runner& runner, StatusDisplay& 
 StagedApp AppStaging::stageApp(const DesktopRelease& release, const QString& archivePath, const QString& cacheFolder)
 {
     display.show(QStringLiteral("正在验证 Apple 安装签名"), QStringLiteral("安装版本 ") + release.versionName);
-    const QString stagingFolder = newStagingFolder(cacheFolder);
-    try {
-        return unpackAndCheck(release, archivePath, stagingFolder);
-    } catch (...) {
-        removeStagingFolder(stagingFolder);
-        throw;
-    }
-}
-
-StagedApp AppStaging::unpackAndCheck(
-    const DesktopRelease& release, const QString& archivePath, const QString& stagingFolder)
-{
-    runner.run(settings.dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), archivePath, stagingFolder });
-    const QString app = selectApp(stagingFolder);
+    // Removed with everything in it when a check throws.
+    StagingFolder stagingFolder(cacheFolder);
+    runner.run(settings.dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), archivePath, stagingFolder.path() });
+    const QString app = selectApp(stagingFolder.path());
     checkIdentity(app, release);
     checkSignature(app);
     checkRunningCopy();
-    return StagedApp { stagingFolder, app };
+    return StagedApp { std::move(stagingFolder), app };
 }
 
 // The one top-level entry whose extension is exactly "app"; folders below are not searched.

@@ -23,7 +23,6 @@ public:
     StagedApp stageApp(const DesktopRelease& release, const QString& archivePath, const QString& cacheFolder);
 
 private:
-    StagedApp unpackAndCheck(const DesktopRelease& release, const QString& archivePath, const QString& stagingFolder);
     static QString selectApp(const QString& stagingFolder);
     void checkIdentity(const QString& app, const DesktopRelease& release) const;
     void checkSignature(const QString& app);

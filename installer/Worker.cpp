@@ -7,10 +7,13 @@
 #include "base/Texts.h"
 #include "install/AppInstallation.h"
 #include "install/AppStaging.h"
+#include "install/StagingFolder.h"
 #include "package/PackageDownload.h"
 #include "platform/CachesFolder.h"
 #include "platform/FileSystem.h"
 #include "release/LatestRelease.h"
+
+#include <optional>
 
 Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
@@ -21,36 +24,39 @@ Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
 
 void Worker::installLatest(const QString& destination)
 {
-    std::optional<StagedApp> staged;
     try {
-        runStages(destination, staged);
+        runStages(destination);
     } catch (const std::exception& error) {
-        if (staged)
-            removeStagingFolder(staged->stagingFolder);
         display.show(Texts::notCompleted, describe(error));
     }
     display.finish();
 }
 
-// `staged` holds the checked application once its stage has returned, so that the failure end can
-// remove its staging folder.
-void Worker::runStages(const QString& destination, std::optional<StagedApp>& staged)
+// The staging folder goes when `staged` does: after the completion texts, or before the failure
+// end shows its error.
+void Worker::runStages(const QString& destination)
 {
     const QString cacheFolder = prepareCacheFolder();
     const DesktopRelease release = latest(cacheFolder, settings, runner);
+    PackageDownload::removeOtherArchives(cacheFolder, release);
     const QString packageURL = release.archiveURL().value(); // an accepted release always has one
     display.phase(1);
     const QString archive
         = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cacheFolder);
-    staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
-    const QString installed = AppInstallation(settings, runner, display).installApp(release, *staged, destination);
+    const StagedApp staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
+    const QString installed = AppInstallation(settings, runner, display).installApp(release, staged, destination);
     display.complete(installed);
     display.phase(3);
     removeItem(archive);
     display.show(QStringLiteral("安装完成"),
         QStringLiteral("MIRVA ") + release.versionName + QStringLiteral(" 已安装到所选位置"));
-    removeStagingFolder(staged->stagingFolder);
 }
 
-// The folder named after the installer inside the user's cache folder, created when missing.
-QString Worker::prepareCacheFolder() const { return installerCachesFolder(settings.installerBundleIdentifier); }
+// The folder named after the installer inside the user's cache folder, created when missing, and
+// rid of the staging folders that runs quit or killed mid-attempt left there.
+QString Worker::prepareCacheFolder() const
+{
+    const QString folder = installerCachesFolder(settings.installerBundleIdentifier);
+    StagingFolder::removeLeftovers(folder);
+    return folder;
+}

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "install/StagedApp.h"
-
 #include <QString>
-
-#include <optional>
 
 class StatusDisplay;
 class Runner;
@@ -21,7 +17,7 @@ public:
     void installLatest(const QString& destination);
 
 private:
-    void runStages(const QString& destination, std::optional<StagedApp>& staged);
+    void runStages(const QString& destination);
     QString prepareCacheFolder() const;
 
     const Settings& settings;

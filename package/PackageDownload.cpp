@@ -11,7 +11,9 @@
 #include "platform/FileSystem.h"
 #include "release/DesktopRelease.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -31,6 +33,17 @@ qint64 sizeOnDisk(const QString& path)
 }
 
 } // namespace
+
+void PackageDownload::removeOtherArchives(const QString& cacheFolder, const DesktopRelease& release)
+{
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}\\.zip(\\.partial)?")));
+    const QString current = archiveFileName(release.packageHash);
+    const QDir entries(cacheFolder);
+    for (const QString& entry : entries.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (name.match(entry).hasMatch() && entry != current && entry != current + QStringLiteral(".partial"))
+            removeItem(entries.filePath(entry));
+}
 
 PackageDownload::PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)

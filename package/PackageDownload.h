@@ -15,6 +15,13 @@ class PackageDownload {
 public:
     PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display);
 
+    // Worker thread, once `release` has been accepted. Removes the archive files and partial files
+    // of every other release from `cacheFolder`: the entries named exactly by 64 lower-case
+    // hexadecimal digits and ".zip" or ".zip.partial", a link itself and never what it points to.
+    // Archives of superseded releases and archives that were refused would never be used again.
+    // Failures are ignored.
+    static void removeOtherArchives(const QString& cacheFolder, const DesktopRelease& release);
+
     // Worker thread. Returns the path of the verified archive file of `release`, fetched from
     // `packageURL` into `cacheFolder` unless already there; a partial file that is already
     // complete is placed without a transfer. curl never writes more than packageSize bytes.

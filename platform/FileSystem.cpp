@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/PlatformError.h"
+#include "platform/TreeRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -47,12 +46,7 @@ void moveFile(const QString& from, const QString& to)
         throw PlatformError::fromErrno(errno, QStringLiteral("无法把 %1 移到 %2").arg(nameOf(from), nameOf(to)));
 }
 
-// std::filesystem::remove_all removes a symbolic link itself and never descends through one.
-void removeItem(const QString& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
-}
+void removeItem(const QString& path) { removeTree(QFile::encodeName(path)); }
 
 qint64 freeSpace(const QString& folder)
 {

@@ -21,8 +21,8 @@ bool isPlainFile(const QString& path);
 void moveFile(const QString& from, const QString& to);
 
 // Removes whatever is at `path` if it can: a file, a symbolic link (never what it points to) or a
-// folder with everything in it, following no link out of it. Clean-up that fails is of no
-// consequence to the caller.
+// folder with everything in it, whatever modes its folders carry, following no link out of it.
+// Clean-up that fails is of no consequence to the caller.
 void removeItem(const QString& path);
 
 // The bytes that an unprivileged user may still write on the file system of `folder`. Throws

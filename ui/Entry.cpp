@@ -35,6 +35,9 @@ int runInstaller(InstallerDelegate* delegate)
     if (instance && instance->anotherRuns())
         return 0;
     const TerminationSignals termination([delegate] { delegate->quitAttempt(); });
+    // exit() rather than quit(): quit() would ask the window to close, and its close confirmation
+    // would ask the user again.
+    QObject::connect(delegate, &InstallerDelegate::quitRequested, delegate, [] { QCoreApplication::exit(0); });
     QTimer::singleShot(0, delegate, &InstallerDelegate::applicationDidFinishLaunching);
     const int status = QApplication::exec();
     if (delegate->isBusy()) {

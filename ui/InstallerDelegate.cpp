@@ -151,14 +151,20 @@ bool InstallerDelegate::windowShouldClose()
             return false;
     }
     quitAttempt();
-    return true;
+    // The system installation may have begun while the alert was open: then the window stays
+    // until the attempt has ended, and the installer with it.
+    return !quitWhenAttemptEnds;
 }
 
 void InstallerDelegate::quitAttempt()
 {
+    if (installing) {
+        quitWhenAttemptEnds = true;
+        return;
+    }
     if (busy)
         runner.requestCancellation();
-    QApplication::quit();
+    emit quitRequested();
 }
 
 void InstallerDelegate::bringToFront()
@@ -272,4 +278,6 @@ void InstallerDelegate::finalBlock()
     installing = false;
     button->setText(completed ? QStringLiteral("完成并启动") : QStringLiteral("重试安装"));
     button->setEnabled(true);
+    if (quitWhenAttemptEnds)
+        emit quitRequested();
 }

@@ -40,7 +40,10 @@ public:
     void closeWindow();
     // Decides whether the window may close; quitting during an attempt asks first.
     bool windowShouldClose();
-    // Ends the installer as the "退出" answer does: stops the running attempt's tool, then quits.
+    // Ends the installer as the "退出" answer does: cancels the running attempt, stopping its
+    // tool, then quits. While the system installation runs, which must never be interrupted, it
+    // only remembers the request: the attempt ends as usual and the installer quits after its
+    // final block. Shows no alert. Also called for SIGTERM and SIGINT.
     void quitAttempt();
     // Shows the window in front of the others, for a second launch of the installer.
     void bringToFront();
@@ -63,6 +66,12 @@ public:
     const QString& destinationFolder() const { return destination; }
     const Settings& settingsInUse() const { return settings; }
     InstallerWindow* installerWindow() const { return window.get(); }
+
+signals:
+    // The installer is to end now, without asking the window again: its close confirmation has
+    // been answered, or a signal asked to end and nobody may be there to answer. The process
+    // entry ends the event loop on it.
+    void quitRequested();
 
 private:
     // Any thread: queues `block` for the main thread, to run only while this controller exists.
@@ -87,6 +96,7 @@ private:
     QPushButton* later;
     bool busy = false;
     bool installing = false;
+    bool quitWhenAttemptEnds = false; // a quit came while `installing`
     std::unique_ptr<QTimer> timer;
     Runner runner; // holds `lock`, `cancelled` and `child`
 

@@ -9,6 +9,7 @@
 #include "tests/support/TestSettings.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST_P(AppInstallationReadBack, ConfirmsTheReleasesVersionAtTheTarget)
     RecordingDisplay display;
     DesktopRelease release;
     release.versionName = QStringLiteral("2.0");
-    const StagedApp stagedApp { QString(), staged(QStringLiteral("2.0")) };
+    QTemporaryDir cache;
+    const StagedApp stagedApp { StagingFolder(cache.path()), staged(QStringLiteral("2.0")) };
 
     std::optional<QString> error;
     try {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -47,7 +48,7 @@ protected:
         release.versionName = version;
         try {
             staged = AppStaging(settings, runner, display).stageApp(release, zip, cache);
-            return QStringLiteral("staged ") + QFileInfo(staged.app).fileName();
+            return QStringLiteral("staged ") + QFileInfo(staged->app).fileName();
         } catch (const std::exception& error) {
             return describe(error);
         }
@@ -65,13 +66,15 @@ protected:
     Settings settings = testSettings(QString());
     Runner runner;
     RecordingDisplay display;
-    StagedApp staged;
+    std::optional<StagedApp> staged;
     int archives = 0;
 
     void SetUp() override { QDir().mkpath(cache); }
 };
 
 const QString mismatch = QStringLiteral("安装包应用标识或版本不匹配");
+
+void touch(const QString& path) { QFile(path).open(QIODevice::WriteOnly); }
 
 TEST_F(AppStagingTest, AcceptsOnlyTheOneTopLevelAppWithTheExactIdentityAndVersion)
 {
@@ -114,10 +117,8 @@ TEST_F(AppStagingTest, AcceptsOnlyTheOneTopLevelAppWithTheExactIdentityAndVersio
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(stage(archive(testCase.fill)), testCase.expected) << testCase.name;
-        if (testCase.expected == mismatch)
-            EXPECT_EQ(stagingFolders(), QStringList()) << testCase.name;
-        else
-            removeStagingFolder(staged.stagingFolder);
+        staged.reset();
+        EXPECT_EQ(stagingFolders(), QStringList()) << testCase.name;
     }
 }
 
@@ -125,21 +126,56 @@ TEST_F(AppStagingTest, StagesIntoAFreshUpperCaseUuidFolderAndKeepsModesAndLinks)
 {
     const QString zip = archive([](const QString& top) { BundleBuilder().build(top); });
     ASSERT_EQ(stage(zip), QStringLiteral("staged VelloaMIRVA.app"));
-    const QString first = staged.stagingFolder;
+    const QString first = staged->stagingFolder.path();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(QFileInfo(first).fileName())
                     .hasMatch())
         << first.toStdString();
     EXPECT_EQ(QFileInfo(first).path(), cache);
-    EXPECT_TRUE(QFileInfo(staged.app + QStringLiteral("/Contents/MacOS/VelloaMIRVA")).isExecutable());
-    EXPECT_TRUE(QFileInfo(staged.app + QStringLiteral("/Contents/Resources/VelloaMIRVA")).isSymLink());
+    EXPECT_TRUE(QFileInfo(staged->app + QStringLiteral("/Contents/MacOS/VelloaMIRVA")).isExecutable());
+    EXPECT_TRUE(QFileInfo(staged->app + QStringLiteral("/Contents/Resources/VelloaMIRVA")).isSymLink());
     EXPECT_EQ(display.reports().first(), QStringLiteral("show 正在验证 Apple 安装签名 | 安装版本 1.0"));
 
+    // Each staged application owns its folder, which goes with it.
+    std::optional<StagedApp> earlier = std::move(staged);
     ASSERT_EQ(stage(zip), QStringLiteral("staged VelloaMIRVA.app"));
-    EXPECT_NE(staged.stagingFolder, first);
-    removeStagingFolder(first);
-    removeStagingFolder(staged.stagingFolder);
+    const QString second = QFileInfo(staged->stagingFolder.path()).fileName();
+    EXPECT_NE(staged->stagingFolder.path(), first);
+    EXPECT_EQ(stagingFolders().size(), 2);
+    earlier.reset();
+    EXPECT_EQ(stagingFolders(), QStringList { second });
+    staged.reset();
     EXPECT_EQ(stagingFolders(), QStringList());
+}
+
+// What runs quit or killed mid-attempt left: only folders named by an upper-case UUID go, also
+// when they hold a read-only folder; a link of such a name goes nowhere near its target.
+TEST_F(AppStagingTest, LeftoverStagingFoldersAreRemovedAndNothingElse)
+{
+    const QString leftover = cache + QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E");
+    const QString readOnly = leftover + QStringLiteral("/VelloaMIRVA.app/Contents/ReadOnly");
+    QDir().mkpath(readOnly);
+    touch(readOnly + QStringLiteral("/file"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    const QString outside = work.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside + QStringLiteral("/kept"));
+
+    QStringList kept { QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
+        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950"), QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"),
+        QStringLiteral("release-0F8FAD5B-D9CB-469F-A165-70867728950E.json"),
+        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950F") };
+    QDir().mkpath(cache + QLatin1Char('/') + kept[0]);
+    QDir().mkpath(cache + QLatin1Char('/') + kept[1]);
+    touch(cache + QLatin1Char('/') + kept[2]);
+    touch(cache + QLatin1Char('/') + kept[3]);
+    QFile::link(outside, cache + QLatin1Char('/') + kept[4]);
+
+    StagingFolder::removeLeftovers(cache);
+    QStringList left = QDir(cache).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_TRUE(QFileInfo(outside + QStringLiteral("/kept")).isDir());
 }
 
 TEST_F(AppStagingTest, ToolFailuresNameTheToolAndLeaveNoStagingFolder)

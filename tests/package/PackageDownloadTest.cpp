@@ -26,7 +26,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -474,6 +476,43 @@ TEST_F(PackageDownloadTest, GlobbingCharactersInThePackageUrlMakeOneRequest)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, route);
     EXPECT_EQ(requests[0].query, "v=%5B1-2%5D");
+}
+
+// Once a release is accepted, the archives of every other release go, and only those: names of
+// exactly 64 lower-case hexadecimal digits and ".zip" or ".zip.partial". A link of such a name
+// goes, never what it points to.
+TEST(OtherArchives, AreRemovedOnceAReleaseIsAcceptedAndNothingElse)
+{
+    QTemporaryDir cache;
+    QTemporaryDir outside;
+    const std::string current(64, 'c');
+    const std::string other(64, 'a');
+    const std::string another(64, 'b');
+    DesktopRelease release;
+    release.packageHash = QString::fromStdString(std::string(64, 'C'));
+
+    const std::vector<std::string> removed { other + ".zip", other + ".zip.partial", another + ".zip" };
+    const std::vector<std::string> kept { current + ".zip", current + ".zip.partial", std::string(64, 'A') + ".zip",
+        std::string(63, 'a') + ".zip", other + ".zip.old", other + ".partial", "notes.txt",
+        "release-0F8FAD5B-D9CB-469F-A165-70867728950E.json" };
+    for (const std::string& name : removed)
+        writeFile(cache.filePath(QString::fromStdString(name)), "x");
+    for (const std::string& name : kept)
+        writeFile(cache.filePath(QString::fromStdString(name)), "x");
+    const QString target = outside.filePath(QStringLiteral("target.zip"));
+    writeFile(target, "outside");
+    const QString link = cache.filePath(QString::fromStdString(std::string(64, 'd') + ".zip.partial"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    PackageDownload::removeOtherArchives(cache.path(), release);
+    QStringList left = QDir(cache.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected;
+    for (const std::string& name : kept)
+        expected << QString::fromStdString(name);
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(contents(target), "outside");
 }
 
 } // namespace

@@ -5,9 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -72,6 +81,99 @@ TEST_F(RemoveItem, RemovesAFileAndIgnoresWhatIsNotThere)
     removeItem(item());
     EXPECT_FALSE(exists(item()));
     removeItem(item());
+}
+
+constexpr uid_t nobody = 65534;
+
+// Runs removeItem(`path`) in a child process with at most `descriptors` open files, as the user
+// nobody when this process runs as root, so that folder modes count as they do for the user who
+// runs the installer. Returns whether the child saw `path` gone.
+bool removedByAnotherProcess(const QString& path, rlim_t descriptors)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit { descriptors, descriptors };
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        if (geteuid() == 0
+            && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0
+                || setresuid(nobody, nobody, nobody) != 0))
+            _exit(2);
+        removeItem(path);
+        _exit(exists(path) ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Everything below `folder`, the folder included, owned by nobody when this process runs as root.
+void handToNobody(const QString& folder)
+{
+    if (geteuid() != 0)
+        return;
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("nobody:"), folder }), 0);
+}
+
+void setMode(const QString& path, mode_t mode) { ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+mode_t modeOf(const QString& path)
+{
+    struct stat attributes { };
+    return stat(QFile::encodeName(path).constData(), &attributes) == 0 ? attributes.st_mode & 07777 : 0;
+}
+
+// What ditto may unpack: folders that forbid their owner to list or change them, at any depth.
+// They go all the same, and no mode changes outside the removed folder.
+TEST_F(RemoveItem, RemovesFoldersOfAnyModeAndDepthAsTheirOwner)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> fill;
+        rlim_t descriptors;
+    } cases[] = {
+        { "read-only folders (0555)",
+            [](const QString& top) {
+                QDir().mkpath(top + QStringLiteral("/a/b"));
+                writeFile(top + QStringLiteral("/a/b/file"), "x");
+                writeFile(top + QStringLiteral("/a/file"), "x");
+                setMode(top + QStringLiteral("/a/b"), 0555);
+                setMode(top + QStringLiteral("/a"), 0555);
+                setMode(top, 0555);
+            },
+            64 },
+        { "folders without any rights (0000)",
+            [](const QString& top) {
+                QDir().mkpath(top + QStringLiteral("/a/b"));
+                writeFile(top + QStringLiteral("/a/b/file"), "x");
+                setMode(top + QStringLiteral("/a/b"), 0);
+                setMode(top + QStringLiteral("/a"), 0);
+            },
+            64 },
+        { "a tree deeper than the open files allowed",
+            [](const QString& top) {
+                QString deepest = top;
+                for (int level = 0; level < 200; ++level)
+                    deepest += QStringLiteral("/d");
+                QDir().mkpath(deepest);
+                writeFile(deepest + QStringLiteral("/file"), "x");
+            },
+            16 },
+    };
+    const QString linkedFolder = outside.filePath(QStringLiteral("folder"));
+    for (const auto& testCase : cases) {
+        QDir().mkpath(item());
+        QFile::link(linkedFolder, item() + QStringLiteral("/link"));
+        testCase.fill(item());
+        handToNobody(cache.path());
+        handToNobody(outside.path());
+        setMode(linkedFolder, 0555);
+        EXPECT_TRUE(removedByAnotherProcess(item(), testCase.descriptors)) << testCase.name;
+        EXPECT_FALSE(exists(item())) << testCase.name;
+        EXPECT_EQ(modeOf(linkedFolder), 0555u) << testCase.name;
+        setMode(linkedFolder, 0755);
+        expectOutsideUntouched();
+    }
 }
 
 TEST(FileSize, ReadsTheEntryItselfNotALinksTarget)

@@ -1,6 +1,7 @@
 #include "tests/support/InstallerProcess.h"
 
 #include "platform/ChildProcess.h"
+#include "tests/support/FakeAuthorization.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -8,10 +9,66 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
+
+namespace {
+
+QStringList helperArguments(const InstallerRun& run)
+{
+    static const char* const users[] = { "closes-after-attempt", "only-clicks", "quits-when-file-exists" };
+    return { QString::fromLatin1(users[int(run.user)]), run.baseURL, run.curl, run.ditto, run.osascript,
+        run.destination, run.quitMarker, run.alertLog };
+}
+
+std::shared_ptr<ChildProcess> launchHelper(const InstallerRun& run)
+{
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/installer-process-helper");
+    if (!run.asNobody)
+        return ChildProcess::launch(helper, helperArguments(run));
+    QStringList command = FakeAuthorization::asUnprivilegedUser(helper, helperArguments(run));
+    const QString program = command.takeFirst();
+    return ChildProcess::launch(program, command);
+}
+
+// The state letter of /proc/PID/stat, "" when the process is gone.
+QByteArray processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void writeScript(const QString& path, const QString& text)
+{
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write(text.toUtf8());
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther);
+}
+
+} // namespace
+
+InstallerProcess::InstallerProcess(const InstallerRun& run)
+    : process(launchHelper(run))
+{
+}
 
 InstallerProcess::InstallerProcess(const QString& baseURL, const QString& curlPath)
-    : process(ChildProcess::launch(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/installer-process-helper"), { baseURL, curlPath }))
+    : InstallerProcess(InstallerRun { .baseURL = baseURL, .curl = curlPath })
 {
 }
 
@@ -40,39 +97,55 @@ int InstallerProcess::waitForEnd(int timeoutMs)
 
 bool processHasEnded(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray fields = stat.readAll();
-    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+    const QByteArray state = processState(pid);
+    return state.isEmpty() || state == "Z";
 }
 
 bool waitForProcessEnd(pid_t pid, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!processHasEnded(pid)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
+    return waitFor([pid] { return processHasEnded(pid); }, timeoutMs);
+}
+
+bool waitForProcessStop(pid_t pid, int timeoutMs)
+{
+    return waitFor([pid] { return processState(pid) == "T"; }, timeoutMs);
 }
 
 QString pidRecordingCurl(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/curl");
-    QFile script(path);
-    script.open(QIODevice::WriteOnly);
-    script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1/curl.pid.new' && mv '%1/curl.pid.new' '%1/curl.pid'\n"
-                                "exec /usr/bin/curl \"$@\"\n")
-                     .arg(folder)
-                     .toUtf8());
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeScript(path,
+        QStringLiteral("#!/bin/sh\necho $$ > '%1/curl.pid.new' && mv '%1/curl.pid.new' '%1/curl.pid'\n"
+                       "exec /usr/bin/curl \"$@\"\n")
+            .arg(folder));
     return path;
 }
 
-pid_t recordedCurl(const QString& folder)
+pid_t recordedCurl(const QString& folder) { return recordedTool(folder, QStringLiteral("curl")); }
+
+QString heldTool(const QString& folder, const QString& name, const QString& realPath, Hold hold)
 {
-    QFile file(folder + QStringLiteral("/curl.pid"));
+    const QString path = folder + QLatin1Char('/') + name;
+    const QString holdHere
+        = QStringLiteral("echo $$ > '%1.pid.new' && mv '%1.pid.new' '%1.pid'\nkill -STOP $$\n").arg(path);
+    const QString runReal = QStringLiteral("'%1' \"$@\"\n").arg(realPath);
+    writeScript(path,
+        hold == Hold::beforeRun ? QStringLiteral("#!/bin/sh\n") + holdHere + QStringLiteral("exec ") + runReal
+                                : QStringLiteral("#!/bin/sh\n") + runReal + QStringLiteral("status=$?\n") + holdHere
+                + QStringLiteral("exit $status\n"));
+    return path;
+}
+
+pid_t recordedTool(const QString& folder, const QString& name)
+{
+    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".pid"));
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+QStringList fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

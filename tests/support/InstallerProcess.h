@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -8,12 +9,32 @@
 
 class ChildProcess;
 
-// The installer run as a process of its own by tests/ui/installer-process-helper: it clicks
-// "立即安装" at once and quits when that attempt has ended. It uses the release service at
-// `baseURL`, curl at `curlPath`, and the cache folder under $XDG_CACHE_HOME as the test set it.
-// Main thread of a test.
+// How the installer is run by tests/ui/installer-process-helper: its entry point with a scripted
+// user who clicks "立即安装" as soon as the window is up. The tools that are not named are the
+// build's; the cache folder is the one under $XDG_CACHE_HOME as the test set it.
+struct InstallerRun {
+    // What the scripted user does once the attempt runs.
+    enum class User {
+        closesAfterAttempt, // closes the window once the attempt has ended
+        onlyClicks, // nothing more: only a signal or a kill ends the installer
+        quitsWhenFileExists, // closes the window and answers "退出" once `quitMarker` exists
+    };
+
+    QString baseURL;
+    QString curl = QStringLiteral("/usr/bin/curl");
+    QString ditto = {};
+    QString osascript = {};
+    QString destination = {}; // empty: the window's default
+    User user = User::closesAfterAttempt;
+    QString quitMarker = {};
+    QString alertLog = {}; // when set, the message text of every alert shown, one line each
+    bool asNobody = false; // run as the user nobody, group nogroup
+};
+
+// The installer run as a process of its own. Main thread of a test.
 class InstallerProcess {
 public:
+    explicit InstallerProcess(const InstallerRun& run);
     InstallerProcess(const QString& baseURL, const QString& curlPath);
     ~InstallerProcess(); // kills the process if it still runs
 
@@ -40,9 +61,30 @@ bool processHasEnded(pid_t pid);
 // Waits up to `timeoutMs` for the process `pid` to end; returns whether it did.
 bool waitForProcessEnd(pid_t pid, int timeoutMs);
 
+// Waits up to `timeoutMs` for the process `pid` to be stopped by a signal; returns whether it is.
+bool waitForProcessStop(pid_t pid, int timeoutMs);
+
 // A stand-in for curl in `folder` that writes its process id to `folder`/curl.pid and then runs
 // the real curl in its place, so that a test can watch the very curl the installer started.
 QString pidRecordingCurl(const QString& folder);
 
 // The process id that pidRecordingCurl's stand-in last wrote into `folder`, 0 when none.
 pid_t recordedCurl(const QString& folder);
+
+// Where a held tool stops itself.
+enum class Hold {
+    beforeRun, // before the real tool has done anything
+    afterRun, // once the real tool has done its work, before the tool's end is seen
+};
+
+// A stand-in named `name` in `folder` for the tool at `realPath`, which holds the installer in
+// the tool's step: it writes its process id to `folder`/`name`.pid and stops itself with SIGSTOP
+// at `hold`, until a SIGCONT lets it go on with the real tool's exit status; any other signal
+// that ends a process ends it at once. Readable and runnable by every user.
+QString heldTool(const QString& folder, const QString& name, const QString& realPath, Hold hold);
+
+// The process id that heldTool's stand-in `name` wrote into `folder`, 0 when none yet.
+pid_t recordedTool(const QString& folder, const QString& name);
+
+// The lines of `path`, none when it does not exist.
+QStringList fileLines(const QString& path);

@@ -10,28 +10,40 @@
 #include <stdexcept>
 
 SignedRelease::SignedRelease(TestReleaseService& service, const QString& version)
+    : SignedRelease(version)
+{
+    serve(service);
+}
+
+SignedRelease::SignedRelease(const QString& version, const Adjustment& adjust)
     : version(version)
 {
     const QString content = work.filePath(QStringLiteral("content"));
     QDir().mkpath(content);
-    key.sign(BundleBuilder()
-                 .shortVersion(version)
-                 .executable(QStringLiteral("VelloaMIRVA"), "#!/bin/sh\ntouch \"$0.started\"\n")
-                 .build(content));
+    const QString bundle = BundleBuilder()
+                               .shortVersion(version)
+                               .executable(QStringLiteral("VelloaMIRVA"), "#!/bin/sh\ntouch \"$0.started\"\n")
+                               .build(content);
+    if (adjust)
+        adjust(bundle);
+    key.sign(bundle);
     const QString zip = work.filePath(QStringLiteral("release.zip"));
     zipFolder(content, zip);
     QFile file(zip);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the release archive");
-    const QByteArray archive = file.readAll();
+    archive = file.readAll();
     archiveDigest = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString();
+}
 
+void SignedRelease::serve(TestReleaseService& service, const ArchiveFaults& faults) const
+{
     nlohmann::json record = releaseRecord(version.toStdString(), 999);
     record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath());
     record = with(record, "packageHash", archiveDigest);
     record = with(record, "packageSize", archive.size());
     service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
-    service.respond(archivePath(), service.archive(archive.toStdString()));
+    service.respond(archivePath(), service.archive(archive.toStdString(), faults));
 }
 
 std::string SignedRelease::archivePath() const { return "/cdn/MIRVA-" + version.toStdString() + ".zip"; }

@@ -1,50 +1,33 @@
-#include "base/Runner.h"
+#include "tests/support/InstallerProcess.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Whether the process `pid` is gone or only waits to be reaped.
-bool hasEnded(const QString& pid)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray fields = status.readAll();
-    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
-}
-
+// The user closes the window while the release lookup's tool runs and answers "退出": the
+// installer ends with status 0 at once, without waiting for its worker, and its tool ends too.
 TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForTheWorker)
 {
     QTemporaryDir folder;
     qputenv("XDG_CACHE_HOME", folder.filePath(QStringLiteral("cache")).toUtf8());
-    const QString marker = folder.filePath(QStringLiteral("curl.pid"));
-    const QString curl = folder.filePath(QStringLiteral("curl"));
-    QFile script(curl);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        QStringLiteral("#!/bin/sh\necho $$ > '%1.new' && mv '%1.new' '%1'\nexec sleep 120\n").arg(marker).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString curl
+        = heldTool(folder.path(), QStringLiteral("curl"), QStringLiteral("/usr/bin/curl"), Hold::beforeRun);
+    const QString alerts = folder.filePath(QStringLiteral("alerts"));
 
-    // The installer, run as its own process, must exit with status 0 instead of crashing or hanging.
-    Runner runner;
-    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/quit-during-attempt-helper");
-    EXPECT_NO_THROW(runner.run(helper, { curl, marker }));
-
-    QFile started(marker);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the attempt never ran its tool";
-    const QString tool = QString::fromLatin1(started.readAll().trimmed());
-    QDeadlineTimer deadline(30000); // far less than the tool's two minutes of sleep
-    while (!hasEnded(tool) && !deadline.hasExpired())
-        QThread::msleep(20);
-    EXPECT_TRUE(hasEnded(tool)) << "the tool was not stopped";
+    InstallerProcess installer({ .baseURL = QStringLiteral("https://127.0.0.1:9"),
+        .curl = curl,
+        .user = InstallerRun::User::quitsWhenFileExists,
+        .quitMarker = folder.filePath(QStringLiteral("curl.pid")),
+        .alertLog = alerts });
+    EXPECT_EQ(installer.waitForEnd(30000), 0);
+    const pid_t tool = recordedTool(folder.path(), QStringLiteral("curl"));
+    ASSERT_GT(tool, 0) << "the attempt never ran its tool";
+    EXPECT_TRUE(waitForProcessEnd(tool, 5000)) << "the tool was not stopped";
+    EXPECT_EQ(fileLines(alerts), QStringList { QStringLiteral("安装尚未完成") });
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
