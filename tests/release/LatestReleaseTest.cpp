@@ -1,5 +1,6 @@
 #include "release/LatestRelease.h"
 #include "base/InstallerError.h"
+#include "base/Mebibyte.h"
 #include "base/Runner.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
@@ -19,8 +20,6 @@
 #include <thread>
 
 namespace {
-
-const qint64 mebibyte = 1048576;
 
 // A valid answer whose newest release is "2.4.1", padded with trailing blanks to `size` bytes.
 std::string answerOfSize(qint64 size)
