@@ -2,6 +2,7 @@
 #include "base/InstallerError.h"
 #include "base/Mebibyte.h"
 #include "base/Runner.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
@@ -55,33 +56,11 @@ protected:
     Settings settings = testSettings(service.baseURL());
 };
 
-// A stand-in for curl that writes its arguments, each ended by a NUL byte, to `log` and then
-// runs the real curl with them.
-QString recordingCurl(const QTemporaryDir& tools, const QString& log)
-{
-    const QString path = tools.filePath(QStringLiteral("curl"));
-    QFile script(path);
-    script.open(QIODevice::WriteOnly);
-    script.write(
-        QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexec /usr/bin/curl \"$@\"\n").arg(log).toUtf8());
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-
-QStringList recordedArguments(const QString& log)
-{
-    QFile file(log);
-    file.open(QIODevice::ReadOnly);
-    QStringList arguments = QString::fromUtf8(file.readAll()).split(QChar(0));
-    arguments.removeLast(); // after the last NUL
-    return arguments;
-}
-
 TEST_F(LatestRelease, AsksForThisMachinesChannelOverHttpsOnlyWithABoundedAnswer)
 {
     QTemporaryDir tools;
     const QString log = tools.filePath(QStringLiteral("arguments"));
-    settings.curlPath = recordingCurl(tools, log);
+    settings.curlPath = writeRecordingCurl(tools.filePath(QStringLiteral("curl")), log);
     service.respond(
         TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
 
