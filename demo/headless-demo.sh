@@ -13,6 +13,7 @@ fi
 
 build=$(realpath "$1")
 out=$(realpath -m "$2")
+checkout=$(realpath "$(dirname "$0")/..")
 . "$(dirname "$0")/service.sh"
 
 step_timeout=30
@@ -34,7 +35,7 @@ clean_up() {
   for process in $installer $mirva; do
     kill "$process" 2>/dev/null || true
   done
-  stop_demo_service
+  stop_demo_site
 }
 trap clean_up EXIT
 trap 'exit 1' INT TERM
@@ -168,11 +169,12 @@ rm -rf "$out"
 mkdir -p "$out"
 touch "$out/.mirva-headless-demo"
 
-start_demo_service 100
+start_demo_site "$out"
+publish_demo_release 100
 install_through_window 1.0.0 "$out/first-install"
-stop_demo_service
 
-start_demo_service 100 110
+# The next release published into the same site reaches the next attempt, with nothing restarted.
+publish_demo_release 110
 install_through_window 1.1.0 "$out/upgrade"
 [ "$(find "$destination" -mindepth 1 -maxdepth 1)" = "$bundle" ] || fail "the upgrade left more than the bundle behind"
 

@@ -1,5 +1,8 @@
-# Shell functions for the demo release service, sourced by scripts/demo.sh and
-# demo/headless-demo.sh. They expect $build (a configured build tree) and set $service.
+# Shell functions for the demo release site, sourced by scripts/demo.sh and demo/headless-demo.sh:
+# a stock nginx serves a site folder into which the demo releases are published with
+# mirva-release, exactly as a publisher does it. They expect $build (a configured build tree) and
+# $checkout (the source tree, for the nginx configuration that publishers use too), and set
+# $service (nginx's process id) and $site.
 
 # The build's setting NAME, as its CMake cache holds it.
 build_setting() {
@@ -26,33 +29,42 @@ make_demo_pki() {
     -CAcreateserial -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
 }
 
-# Starts the service offering the demo releases with the given build numbers (100: 1.0.0,
-# 110: 1.1.0) and waits until it answers; its process id goes to $service.
-start_demo_service() {
+# Starts nginx on the build's release service port, serving a new, empty site in FOLDER/site
+# from a configuration in FOLDER/nginx, and waits until it answers. Archives go out at 2.5 MB/s
+# and the release document at 512 bytes/s, so that each phase of an attempt can be watched.
+start_demo_site() {
   make_demo_pki
   port=$(demo_port) || { echo "the demo needs a build whose release service is https://127.0.0.1:PORT" >&2; return 1; }
-  offered=$#
-  for number in "$@"; do
-    case $number in
-      100) set -- "$@" 1.0.0 100 "$build/share/mirva-demo/100/VelloaMIRVA.zip" ;;
-      110) set -- "$@" 1.1.0 110 "$build/share/mirva-demo/110/VelloaMIRVA.zip" ;;
-      *) echo "no demo release with build number $number" >&2; return 1 ;;
-    esac
-  done
-  shift "$offered"
-  "$build/bin/mirva-demo-release-service" "$port" "$pki/server.pem" "$pki/server.key" "$@" >/dev/null &
+  site=$1/site
+  rm -rf "$site" "$1/nginx"
+  mkdir -p "$site"
+  "$checkout/packaging/nginx/serve-release-site.sh" "$1/nginx" "127.0.0.1:$port" "$pki/server.pem" \
+    "$pki/server.key" "$site" 2560k 512 &
   service=$!
   export CURL_CA_BUNDLE="$pki/authority.pem"
   for _ in $(seq 100); do
-    kill -0 "$service" 2>/dev/null || { echo "the demo release service did not start (port $port in use?)" >&2; return 1; }
+    kill -0 "$service" 2>/dev/null || { echo "nginx did not start (port $port in use?): see $1/nginx/logs/error.log" >&2; return 1; }
     curl -s -o /dev/null "https://127.0.0.1:$port/" && return 0
     sleep 0.1
   done
-  echo "the demo release service does not answer on port $port" >&2
+  echo "nginx does not answer on port $port" >&2
   return 1
 }
 
-stop_demo_service() {
+# Publishes the demo release with the given build number (100: 1.0.0, 110: 1.1.0) into the site
+# for both processor channels, signed with the build's demo key.
+publish_demo_release() {
+  case $1 in
+    100) version=1.0.0 ;;
+    110) version=1.1.0 ;;
+    *) echo "no demo release with build number $1" >&2; return 1 ;;
+  esac
+  "$build/bin/mirva-release" --key "$build/demo/signing/demo-publisher.key" --version "$version" --build "$1" \
+    --channel stable-x64 --channel stable-arm64 --base-url "https://127.0.0.1:$port" \
+    "$build/demo/release-$1/VelloaMIRVA.app" "$site" >/dev/null
+}
+
+stop_demo_site() {
   [ -n "${service:-}" ] || return 0
   kill "$service" 2>/dev/null || true
   wait "$service" 2>/dev/null || true

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the installer, the two signed demo releases of MIRVA and the demo release service, starts
-# the service on https://127.0.0.1:8443 with a certificate authority made for the demo, and runs
-# the real installer against it.
+# Builds the installer, mirva-release and the two demo bundles of MIRVA, publishes the demo
+# releases with mirva-release into a site in build/demo, serves it with a stock nginx on
+# https://127.0.0.1:8443 with a certificate authority made for the demo, and runs the real
+# installer against it.
 #
-# With a display the window opens for the person at the machine; the service offers 1.0.0 and
-# 1.1.0 (the installer takes the newest), or only 1.0.0 with --older, so that a later run shows an
+# With a display the window opens for the person at the machine; the site offers 1.0.0 and 1.1.0
+# (the installer takes the newest), or only 1.0.0 with --older, so that a later run shows an
 # upgrade in place. Without a display (or with --headless) demo/headless-demo.sh drives the window
 # on Xvfb: it installs 1.0.0 into build/demo/run, pictures each phase, starts the installed MIRVA,
 # then upgrades it to 1.1.0, and exits 0 only when all of that worked.
@@ -32,9 +33,12 @@ if [ -n "$headless" ]; then
   exec demo/headless-demo.sh "$build" "$build/run"
 fi
 
+checkout=$PWD
 . demo/service.sh
-trap stop_demo_service EXIT
+trap stop_demo_site EXIT
 trap 'exit 1' INT TERM
-# shellcheck disable=SC2086
-start_demo_service $releases
+start_demo_site "$build/demo/interactive"
+for release in $releases; do
+  publish_demo_release "$release"
+done
 "$build/bin/mirva-installer"

@@ -8,7 +8,7 @@ packages="
   qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins
   libssl-dev openssl nlohmann-json3-dev libplist-dev libplist++-dev
   libcpp-httplib-dev libgtest-dev curl zip unzip time
-  libarchive-dev libarchive-tools
+  libarchive-dev libarchive-tools nginx
   xvfb xauth fonts-noto-cjk
   xdotool imagemagick procps file desktop-file-utils libx11-dev
   at-spi2-core python3-pyatspi dbus-daemon lintian appstream

@@ -24,8 +24,9 @@ package=$(find "$work/out" -maxdepth 1 -name '*.deb')
 root=$work/root
 dpkg-deb -x "$package" "$root"
 
-# The installer, the four tools it runs, and the helpers its installation script runs.
-for program in bin/mirva-installer lib/mirva-installer/ditto lib/mirva-installer/codesign \
+# The installer, the four tools it runs, the helpers its installation script runs, and the
+# publisher's command.
+for program in bin/mirva-installer bin/mirva-release lib/mirva-installer/ditto lib/mirva-installer/codesign \
   lib/mirva-installer/spctl lib/mirva-installer/osascript lib/mirva-installer/check-bundle-info \
   lib/mirva-installer/renameat2; do
   [ -f "$root/usr/$program" ] && [ -x "$root/usr/$program" ] || fail "no executable usr/$program"
@@ -84,7 +85,7 @@ package_owning() {
 
 # Each library that the binaries link directly, once, with one binary that needs it.
 linked_libraries() {
-  for binary in "$root/usr/bin/mirva-installer" "$root"/usr/lib/mirva-installer/*; do
+  for binary in "$root/usr/bin/mirva-installer" "$root/usr/bin/mirva-release" "$root"/usr/lib/mirva-installer/*; do
     file -b "$binary" | grep -q '^ELF' || continue
     ldd "$binary" | awk '{ path = $2 == "=>" ? $3 : $1; soname = $2 == "=>" ? $1 : path
       sub(/.*\//, "", soname); if (path ~ /^\//) print soname, path }' >"$work/resolved"

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+// Writes a folder into a new zip archive (libarchive) with the folder itself at the archive's
+// top, as `ditto -c -k --keepParent` does: folders (empty ones too), regular files compressed
+// with deflate, symbolic links as links, permission bits and modification times kept. Anything
+// else (a device, FIFO or socket) is refused with ToolError, and the partly written archive is
+// removed. Any thread.
+void createArchive(const std::string& folder, const std::string& archivePath);

@@ -1,0 +1,173 @@
+#include "tools/mirva-release/PublishRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+const char* const publishUsage
+    = "usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
+      "                     --base-url https://HOST[:PORT] APP SITE\n"
+      "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
+      "record for each CHANNEL to SITE/mir-webapps/dev/client/upgrade/releases. APP is never modified.\n";
+
+namespace {
+
+constexpr size_t channelLengthLimit = 64;
+
+std::int64_t buildNumber(std::string_view text)
+{
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size())
+        throw UsageError(
+            "--build takes a whole number from 0 to 9223372036854775807, not \"" + std::string(text) + "\"");
+    return number;
+}
+
+std::string channel(std::string_view text)
+{
+    const bool plain
+        = !text.empty() && text.size() <= channelLengthLimit && std::all_of(text.begin(), text.end(), [](char c) {
+              return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+                  || c == '_';
+          });
+    if (!plain)
+        throw UsageError("--channel takes 1 to 64 letters, digits, '.', '-' or '_', not \"" + std::string(text) + "\"");
+    return std::string(text);
+}
+
+bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
+
+// A name or IPv4 address that starts and ends with a letter or digit, or an IPv6 address in brackets.
+bool isHost(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return std::all_of(host.begin() + 1, host.end() - 1,
+            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+    return !host.empty() && std::isalnum(static_cast<unsigned char>(host.front()))
+        && std::isalnum(static_cast<unsigned char>(host.back()))
+        && std::all_of(host.begin(), host.end(), isHostCharacter);
+}
+
+bool isPort(std::string_view port)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    return !port.empty() && port.size() <= 5 && error == std::errc() && end == port.data() + port.size() && value >= 1
+        && value <= 65535;
+}
+
+std::string baseUrl(std::string_view text)
+{
+    constexpr std::string_view scheme = "https://";
+    const std::string_view authority = text.starts_with(scheme) ? text.substr(scheme.size()) : std::string_view();
+    // The port's colon is the last one, after the closing bracket of an IPv6 address.
+    const size_t colon = authority.rfind(':');
+    const size_t bracket = authority.rfind(']');
+    const bool hasPort = colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
+    const bool valid
+        = hasPort ? isHost(authority.substr(0, colon)) && isPort(authority.substr(colon + 1)) : isHost(authority);
+    if (!valid)
+        throw UsageError(
+            "--base-url takes https://HOST or https://HOST:PORT without a path, not \"" + std::string(text) + "\"");
+    return std::string(text);
+}
+
+std::string app(std::string_view text)
+{
+    std::string_view name = text;
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    name = name.substr(name.find_last_of('/') == std::string_view::npos ? 0 : name.find_last_of('/') + 1);
+    if (name.size() <= 4 || !name.ends_with(".app"))
+        throw UsageError("APP must be a bundle folder whose name ends in .app, not \"" + std::string(text) + "\"");
+    return std::string(text);
+}
+
+class ArgumentReader {
+public:
+    explicit ArgumentReader(std::span<const char* const> arguments)
+        : arguments(arguments)
+    {
+    }
+
+    std::optional<PublishRequest> read()
+    {
+        std::vector<std::string> positional;
+        while (next < arguments.size()) {
+            const std::string_view argument = arguments[next++];
+            if (argument == "--help")
+                return std::nullopt;
+            if (argument == "--key")
+                once(request.keyPath, argument);
+            else if (argument == "--version")
+                once(request.version, argument);
+            else if (argument == "--build")
+                request.buildNumber = buildNumber(once(buildText, argument));
+            else if (argument == "--channel")
+                addChannel(channel(value(argument)));
+            else if (argument == "--base-url")
+                request.baseUrl = baseUrl(once(baseUrlText, argument));
+            else if (argument.starts_with("--"))
+                throw UsageError("unknown option " + std::string(argument));
+            else
+                positional.emplace_back(argument);
+        }
+        finish(positional);
+        return request;
+    }
+
+private:
+    std::string_view value(std::string_view option)
+    {
+        if (next >= arguments.size())
+            throw UsageError(std::string(option) + " needs a value");
+        return arguments[next++];
+    }
+
+    const std::string& once(std::string& field, std::string_view option)
+    {
+        if (!field.empty())
+            throw UsageError(std::string(option) + " given twice");
+        field = value(option);
+        if (field.empty())
+            throw UsageError(std::string(option) + " needs a value");
+        return field;
+    }
+
+    void addChannel(std::string name)
+    {
+        if (std::find(request.channels.begin(), request.channels.end(), name) != request.channels.end())
+            throw UsageError("--channel " + name + " given twice");
+        request.channels.push_back(std::move(name));
+    }
+
+    void finish(const std::vector<std::string>& positional)
+    {
+        for (const auto& [field, option] :
+            { std::pair { &request.keyPath, "--key" }, std::pair { &request.version, "--version" },
+                std::pair { &buildText, "--build" }, std::pair { &request.baseUrl, "--base-url" } })
+            if (field->empty())
+                throw UsageError(std::string(option) + " is missing");
+        if (request.channels.empty())
+            throw UsageError("--channel is missing");
+        if (positional.size() != 2)
+            throw UsageError("give the bundle APP and the folder SITE");
+        request.app = app(positional[0]);
+        request.site = positional[1];
+    }
+
+    std::span<const char* const> arguments;
+    size_t next = 0;
+    PublishRequest request;
+    std::string buildText;
+    std::string baseUrlText;
+};
+
+} // namespace
+
+std::optional<PublishRequest> parsePublishArguments(std::span<const char* const> arguments)
+{
+    return ArgumentReader(arguments).read();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What one run of mirva-release publishes, as its command line gives it.
+struct PublishRequest {
+    std::string keyPath; // PEM Ed25519 private key
+    std::string version; // must equal the bundle's CFBundleShortVersionString
+    std::int64_t buildNumber = 0;
+    std::vector<std::string> channels; // each once, in the order given
+    std::string baseUrl; // https://HOST[:PORT], no path
+    std::string app; // the bundle folder, never modified
+    std::string site; // the folder the web server serves
+};
+
+// A command line that mirva-release cannot take; main() prints it with the usage.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+extern const char* const publishUsage;
+
+// The request in `arguments` (without the program name), or nothing when --help asks for the
+// usage. Throws UsageError when an option is missing, repeated, unknown or malformed.
+std::optional<PublishRequest> parsePublishArguments(std::span<const char* const> arguments);

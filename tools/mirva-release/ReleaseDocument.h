@@ -1,0 +1,43 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The release document a site serves at /mir-webapps/dev/client/upgrade/releases:
+// {"code": 0, "data": [records]}, the records of every product, platform and channel in one
+// array, in publishing order. Members keep the order they were written in. Any thread.
+class ReleaseDocument {
+public:
+    // The newest records kept for each product, platform and channel: older ones are dropped, so
+    // that a site published to for years still answers with a few kilobytes per channel.
+    static constexpr size_t recordsKeptPerChannel = 20;
+    // The largest document written: a quarter of what the installer reads (1 MiB), so that any
+    // web server's headers and a few more channels always fit.
+    static constexpr size_t sizeLimit = 256 * 1024;
+
+    // The document in `text`; an empty text is a new document without records. Throws ToolError
+    // when the text is not a release document whose records each name a product, a platform and a
+    // channel (strings) and a build number (a whole number).
+    static ReleaseDocument parse(std::string_view text);
+
+    // Adds `record`: in place of the record with the same product, platform, channel and build
+    // number if there is one, otherwise at the end; then drops the oldest records of its channel
+    // beyond recordsKeptPerChannel (the lowest build numbers, the earliest of equals).
+    void put(const nlohmann::ordered_json& record);
+
+    const nlohmann::ordered_json& records() const { return document["data"]; }
+
+    // The document as the site serves it, ending in a newline. Throws ToolError when it would be
+    // larger than sizeLimit.
+    std::string text() const;
+
+private:
+    explicit ReleaseDocument(nlohmann::ordered_json document);
+
+    void dropOldest(const nlohmann::ordered_json& record);
+
+    nlohmann::ordered_json document;
+};

@@ -1,0 +1,41 @@
+// mirva-release: publishes a release of MIRVA into a static release site.
+//   mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...
+//                 --base-url https://HOST[:PORT] APP SITE
+// Prints the records it wrote as JSON. Exit status 1 when the publish is refused or fails (SITE
+// is then as it was), 64 on a usage error.
+
+#include "tools/mirva-release/ChildTool.h"
+#include "tools/mirva-release/PublishRequest.h"
+#include "tools/mirva-release/ReleasePublisher.h"
+
+#include <cstdio>
+#include <span>
+
+namespace {
+
+constexpr int failureStatus = 1;
+constexpr int usageStatus = 64;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<PublishRequest> request;
+    try {
+        request = parsePublishArguments(std::span<const char* const>(argv + 1, size_t(argc - 1)));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "mirva-release: %s\n%s", error.what(), publishUsage);
+        return usageStatus;
+    }
+    if (!request) {
+        std::fputs(publishUsage, stdout);
+        return 0;
+    }
+    try {
+        std::puts(publishRelease(*request, toolsFolder()).dump(2).c_str());
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mirva-release: %s\n", error.what());
+        return failureStatus;
+    }
+}
