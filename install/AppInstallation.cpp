@@ -7,6 +7,7 @@
 #include "install/Administrator.h"
 #include "install/BundleVersion.h"
 #include "install/InstallCommand.h"
+#include "install/InstallTexts.h"
 #include "platform/Resources.h"
 #include "release/DesktopRelease.h"
 
@@ -21,16 +22,16 @@ QString AppInstallation::installApp(const DesktopRelease& release, const StagedA
 {
     display.beginInstalling();
     display.phase(2);
-    display.show(QStringLiteral("正在安装 MIRVA ") + release.versionName, QStringLiteral("请在系统弹窗中授权安装"));
+    display.show(InstallTexts::installing(release.versionName), InstallTexts::authorize);
     const QString script = resourcePath(QStringLiteral("install-macos-application"), QStringLiteral("sh"));
     if (script.isEmpty())
-        throw InstallerError(QStringLiteral("安装器缺少安装组件，请重新下载"));
+        throw InstallerError(InstallTexts::scriptMissing);
     const QString target = destination + QStringLiteral("/VelloaMIRVA.app");
     const QStringList words { QStringLiteral("/bin/bash"), script, staged.app, target, release.versionName,
         QStringLiteral("0") };
     const bool administrator = needsAdministrator(destination, target);
     runner.run(settings.osascriptPath, { QStringLiteral("-e"), appleScriptText(words, administrator) });
     if (bundleShortVersion(target) != release.versionName)
-        throw InstallerError(QStringLiteral("尚未确认目标版本，请重新检查"));
+        throw InstallerError(InstallTexts::versionUnconfirmed);
     return target;
 }

@@ -39,12 +39,10 @@ void Worker::runStages(const QString& destination)
     const QString cacheFolder = prepareCacheFolder();
     const DesktopRelease release = latest(cacheFolder, settings, runner);
     PackageDownload::removeOtherArchives(cacheFolder, release);
-    const std::optional<QString> packageURL = release.archiveURL();
-    if (!packageURL)
-        throw InstallerError(QStringLiteral("Missing package URL"));
+    const QString packageURL = release.archiveURL().value(); // an accepted release always has one
     display.phase(1);
     const QString archive
-        = PackageDownload(settings, runner, display).downloadPackage(release, *packageURL, cacheFolder);
+        = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cacheFolder);
     const StagedApp staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
     const QString installed = AppInstallation(settings, runner, display).installApp(release, staged, destination);
     display.complete(installed);
@@ -58,8 +56,7 @@ void Worker::runStages(const QString& destination)
 // rid of the staging folders that runs quit or killed mid-attempt left there.
 QString Worker::prepareCacheFolder() const
 {
-    const QString folder = userCachesFolder() + QLatin1Char('/') + settings.installerBundleIdentifier;
-    createFolder(folder);
+    const QString folder = installerCachesFolder(settings.installerBundleIdentifier);
     StagingFolder::removeLeftovers(folder);
     return folder;
 }

@@ -1,5 +1,6 @@
 #include "package/PackageDownload.h"
 
+#include "base/CurlArguments.h"
 #include "base/InstallerError.h"
 #include "base/LiteralURL.h"
 #include "base/Runner.h"
@@ -129,13 +130,12 @@ void PackageDownload::runCurl(const QString& partialPath, const QString& package
 {
     try {
         runner.run(settings.curlPath,
-            { QStringLiteral("--fail"), QStringLiteral("--silent"), QStringLiteral("--show-error"),
-                QStringLiteral("--location"), QStringLiteral("--proto"), QStringLiteral("=https"),
-                QStringLiteral("--proto-redir"), QStringLiteral("=https"), QStringLiteral("--connect-timeout"),
-                QStringLiteral("30"), QStringLiteral("--speed-limit"), QStringLiteral("1024"),
-                QStringLiteral("--speed-time"), QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"),
-                QStringLiteral("--continue-at"), QStringLiteral("-"), QStringLiteral("--output"), partialPath,
-                literalURL(packageURL) },
+            httpsOnlyCurlArguments()
+                + QStringList { QStringLiteral("--connect-timeout"), QStringLiteral("30"),
+                    QStringLiteral("--speed-limit"), QStringLiteral("1024"), QStringLiteral("--speed-time"),
+                    QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"),
+                    QStringLiteral("--continue-at"), QStringLiteral("-"), QStringLiteral("--output"), partialPath,
+                    literalURL(packageURL) },
             release.packageSize);
     } catch (const InstallerError&) {
         if (runner.isCancelled() || sizeOnDisk(partialPath) < release.packageSize)

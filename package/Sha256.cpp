@@ -1,5 +1,6 @@
 #include "package/Sha256.h"
 
+#include "package/PackageTexts.h"
 #include "platform/PlatformError.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@ namespace {
 void check(int result)
 {
     if (result != 1)
-        throw PlatformError(QStringLiteral("无法计算 SHA-256：OpenSSL 出错"));
+        throw PlatformError(PackageTexts::digestUnavailable);
 }
 
 } // namespace

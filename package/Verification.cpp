@@ -1,6 +1,7 @@
 #include "package/Verification.h"
 
 #include "base/InstallerError.h"
+#include "base/Mebibyte.h"
 #include "base/Runner.h"
 #include "package/PackageTexts.h"
 #include "package/Sha256.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // Memory stays bounded by one chunk whatever the archive's size.
-constexpr std::size_t chunkSize = 1048576;
+constexpr std::size_t chunkSize = mebibyte;
 
 // The digest of the file at `path`, read chunk by chunk; a cancellation request stops it before
 // the next chunk is hashed.

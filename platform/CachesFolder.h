@@ -5,3 +5,7 @@
 // The user's cache folder ($XDG_CACHE_HOME, else ~/.cache). Throws PlatformError when the
 // system names none.
 QString userCachesFolder();
+
+// The folder named after the installer (its bundle identifier) inside the user's cache folder,
+// created when missing: the attempts' downloads and the single-instance guard live there.
+QString installerCachesFolder(const QString& installerBundleIdentifier);

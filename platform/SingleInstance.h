@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QSocketNotifier;
+class QLocalServer;
 
 // At most one installer per user: the first to start holds a lock in its cache folder and
-// listens on a Unix socket beside it; a later one only knocks on that socket, so that the
+// listens on a local socket beside it; a later one only knocks on that socket, so that the
 // first brings its window to the front, and then ends. Two installers would otherwise run two
 // curls on the same partial file.
 class SingleInstance : public QObject {
@@ -25,7 +26,7 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Whether another installer already runs, so that this one must end.
-    bool anotherRuns() const { return lock < 0; }
+    bool anotherRuns() const { return !lock.isLocked(); }
 
 private:
     void listen(const QString& socketPath);
@@ -33,7 +34,6 @@ private:
     void answerKnocks();
 
     std::function<void()> onKnock;
-    int lock = -1;
-    int listener = -1;
-    QSocketNotifier* notifier = nullptr;
+    QLockFile lock;
+    QLocalServer* listener = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Mebibyte.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@ class AnswerFile {
 public:
     // The largest answer read, 1 MiB. curl may write one byte more, which shows that the answer
     // was larger, and is stopped there.
-    static constexpr qint64 limit = 1048576;
+    static constexpr qint64 limit = mebibyte;
     static constexpr qint64 writeLimit = limit + 1;
 
     // Removes the answer files that queries killed or quit before their end left in `folder`:

@@ -1,6 +1,7 @@
 #include "release/DesktopRelease.h"
 
 #include "platform/PlatformError.h"
+#include "release/ReleaseTexts.h"
 #include "release/WholeNumber.h"
 
 #include <QUrl>
@@ -15,15 +16,14 @@ namespace {
 
 [[noreturn]] void reject(const std::string& name, const QString& expected, const json& value)
 {
-    throw PlatformError(QStringLiteral("正式版本记录的 %1 应为%2，实为%3")
-                            .arg(QString::fromStdString(name), expected, jsonKind(value)));
+    throw PlatformError(ReleaseTexts::recordMemberRejected(QString::fromStdString(name), expected, jsonKind(value)));
 }
 
 const json& required(const json& record, const std::string& name)
 {
     const auto member = record.find(name);
     if (member == record.end())
-        throw PlatformError(QStringLiteral("正式版本记录缺少 %1").arg(QString::fromStdString(name)));
+        throw PlatformError(ReleaseTexts::recordMissing(QString::fromStdString(name)));
     return *member;
 }
 
@@ -31,7 +31,7 @@ QString requiredString(const json& record, const std::string& name)
 {
     const json& value = required(record, name);
     if (!value.is_string())
-        reject(name, QStringLiteral("字符串"), value);
+        reject(name, ReleaseTexts::expectedString, value);
     return QString::fromStdString(value.get<std::string>());
 }
 
@@ -40,7 +40,7 @@ qint64 requiredInteger(const json& record, const std::string& name)
     const json& value = required(record, name);
     const std::optional<qint64> number = wholeNumber(value);
     if (!number)
-        reject(name, QStringLiteral("64 位有符号整数"), value);
+        reject(name, ReleaseTexts::expectedInteger, value);
     return *number;
 }
 
@@ -50,10 +50,10 @@ std::optional<QString> optionalURL(const json& record, const std::string& name)
     if (member == record.end() || member->is_null())
         return std::nullopt;
     if (!member->is_string())
-        reject(name, QStringLiteral("网址字符串"), *member);
+        reject(name, ReleaseTexts::expectedURLString, *member);
     const QString text = QString::fromStdString(member->get<std::string>());
     if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid())
-        reject(name, QStringLiteral("有效的网址"), *member);
+        reject(name, ReleaseTexts::expectedValidURL, *member);
     return text;
 }
 
@@ -63,24 +63,24 @@ QString jsonKind(const json& value)
 {
     switch (value.type()) {
     case json::value_t::object:
-        return QStringLiteral("对象");
+        return ReleaseTexts::kindObject;
     case json::value_t::array:
-        return QStringLiteral("数组");
+        return ReleaseTexts::kindArray;
     case json::value_t::string:
-        return QStringLiteral("字符串");
+        return ReleaseTexts::kindString;
     case json::value_t::boolean:
-        return QStringLiteral("布尔值");
+        return ReleaseTexts::kindBoolean;
     case json::value_t::null:
-        return QStringLiteral("空值");
+        return ReleaseTexts::kindNull;
     default:
-        return QStringLiteral("数字 ") + QString::fromStdString(value.dump());
+        return ReleaseTexts::kindNumber(QString::fromStdString(value.dump()));
     }
 }
 
 DesktopRelease decodeDesktopRelease(const json& record)
 {
     if (!record.is_object())
-        throw PlatformError(QStringLiteral("正式版本记录应为对象，实为%1").arg(jsonKind(record)));
+        throw PlatformError(ReleaseTexts::recordNotObject(jsonKind(record)));
     return DesktopRelease {
         requiredString(record, "productCode"),
         requiredString(record, "platform"),

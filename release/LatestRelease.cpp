@@ -1,5 +1,6 @@
 #include "release/LatestRelease.h"
 
+#include "base/CurlArguments.h"
 #include "base/InstallerError.h"
 #include "base/LiteralURL.h"
 #include "base/Runner.h"
@@ -26,28 +27,20 @@ QString requestAddress(const QString& baseURL, const QString& channel)
         + QStringLiteral("&buildNumber=0&t=") + QString::number(QDateTime::currentSecsSinceEpoch());
 }
 
-// HTTPS only, redirects included; an HTTP error status fails curl instead of saving the page.
 QStringList curlArguments(const QString& answerPath, const QString& address)
 {
-    return {
-        QStringLiteral("--fail"),
-        QStringLiteral("--silent"),
-        QStringLiteral("--show-error"),
-        QStringLiteral("--location"),
-        QStringLiteral("--proto"),
-        QStringLiteral("=https"),
-        QStringLiteral("--proto-redir"),
-        QStringLiteral("=https"),
-        QStringLiteral("--max-time"),
-        QStringLiteral("45"),
-        QStringLiteral("--max-filesize"),
-        QString::number(AnswerFile::limit),
-        QStringLiteral("--header"),
-        QStringLiteral("Cache-Control: no-cache"),
-        QStringLiteral("--output"),
-        answerPath,
-        address,
-    };
+    return httpsOnlyCurlArguments()
+        + QStringList {
+              QStringLiteral("--max-time"),
+              QStringLiteral("45"),
+              QStringLiteral("--max-filesize"),
+              QString::number(AnswerFile::limit),
+              QStringLiteral("--header"),
+              QStringLiteral("Cache-Control: no-cache"),
+              QStringLiteral("--output"),
+              answerPath,
+              address,
+          };
 }
 
 // Less room than one block of curl's writes.

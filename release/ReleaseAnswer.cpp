@@ -25,13 +25,13 @@ json parseAnswer(const QByteArray& answer)
         document = json::parse(answer.begin(), answer.end());
     } catch (const json::parse_error& error) {
         if (answer.trimmed().isEmpty())
-            throw PlatformError(QStringLiteral("正式版本服务的回答是空的"));
-        throw PlatformError(QStringLiteral("正式版本服务的回答不是有效的 JSON（第 %1 个字节处出错）").arg(error.byte));
+            throw PlatformError(ReleaseTexts::answerEmpty);
+        throw PlatformError(ReleaseTexts::answerNotJson(error.byte));
     } catch (const json::exception&) {
-        throw PlatformError(QStringLiteral("正式版本服务的回答中有超出范围的数字"));
+        throw PlatformError(ReleaseTexts::answerNumberOutOfRange);
     }
     if (!document.is_structured())
-        throw PlatformError(QStringLiteral("正式版本服务的回答应为对象或数组，实为%1").arg(jsonKind(document)));
+        throw PlatformError(ReleaseTexts::answerNotStructured(jsonKind(document)));
     return document;
 }
 
@@ -53,7 +53,7 @@ bool codeAccepted(const json& answer)
 std::vector<DesktopRelease> decodeRecords(const json& data)
 {
     if (data.is_object())
-        throw PlatformError(QStringLiteral("正式版本服务的回答中 data 应为正式版本记录的数组，实为对象"));
+        throw PlatformError(ReleaseTexts::dataIsObject);
     if (!data.is_array())
         throw InstallerError(ReleaseTexts::readFailed);
     std::vector<DesktopRelease> records;

@@ -1,7 +1,6 @@
 #include "ui/Entry.h"
 
 #include "platform/CachesFolder.h"
-#include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "ui/InstallerDelegate.h"
@@ -21,9 +20,7 @@ namespace {
 std::unique_ptr<SingleInstance> guardSingleInstance(InstallerDelegate* delegate)
 {
     try {
-        const QString folder
-            = userCachesFolder() + QLatin1Char('/') + delegate->settingsInUse().installerBundleIdentifier;
-        createFolder(folder);
+        const QString folder = installerCachesFolder(delegate->settingsInUse().installerBundleIdentifier);
         return std::make_unique<SingleInstance>(folder, [delegate] { delegate->bringToFront(); });
     } catch (const std::exception&) {
         return nullptr;

@@ -87,7 +87,8 @@ private:
     bool completed = false;
     QLineEdit* location;
     QPushButton* browse;
-    QString destination = QStringLiteral("/Applications/mirva");
+    static inline const QString defaultDestination = QStringLiteral("/Applications/mirva");
+    QString destination = defaultDestination;
     std::optional<QString> installedApp;
     QLabel* status;
     QLabel* detail;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 
 namespace {
 
@@ -15,17 +16,31 @@ const std::array<QString, 3> markers { QStringLiteral("✓ "), QStringLiteral("�
 const std::array<QString, 3> spokenStates { QStringLiteral("已完成"), QStringLiteral("进行中"),
     QStringLiteral("未开始") };
 
+const std::array<QString, 4> numbers { QStringLiteral("① "), QStringLiteral("② "), QStringLiteral("③ "),
+    QStringLiteral("④ ") };
+
 // The state of step `i` in phase `n`, as an index into the tables above.
 std::size_t stateOf(qint64 i, qint64 n) { return i < n ? 0 : i == n ? 1 : 2; }
 
+// Each step's name after the prefix `prefixOf(i)` gives step `i`, as the strip shows them.
+QString stripOf(const std::function<QString(std::size_t)>& prefixOf)
+{
+    QStringList items;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        items << prefixOf(i) + names[i];
+    return items.join(QStringLiteral("     "));
+}
+
 } // namespace
+
+QString stepStripNumberedText()
+{
+    return stripOf([](std::size_t i) { return numbers[i]; });
+}
 
 QString stepStripText(qint64 n)
 {
-    QStringList items;
-    for (qint64 i = 0; i < qint64(names.size()); ++i)
-        items << markers[stateOf(i, n)] + names[std::size_t(i)];
-    return items.join(QStringLiteral("     "));
+    return stripOf([n](std::size_t i) { return markers[stateOf(qint64(i), n)]; });
 }
 
 QString stepStripAccessibleName(qint64 n)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+// The step strip's text before the first attempt: each step numbered.
+QString stepStripNumberedText();
+
 // The step strip's text for phase `n`: each step marked done, current or pending.
 QString stepStripText(qint64 n);
 

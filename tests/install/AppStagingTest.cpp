@@ -4,6 +4,7 @@
 #include "base/Runner.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/BundleBuilder.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSettings.h"
@@ -251,12 +252,9 @@ TEST_F(AppStagingTest, HostileArchiveWritesNothingOutsideItsStagingFolder)
 TEST_F(AppStagingTest, CancellationWhileUnpackingRemovesTheStagingFolder)
 {
     const QString started = work.filePath(QStringLiteral("started"));
-    settings.dittoPath = work.filePath(QStringLiteral("ditto"));
-    QFile ditto(settings.dittoPath);
-    ASSERT_TRUE(ditto.open(QIODevice::WriteOnly));
-    ditto.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nexec sleep 30\n").arg(started).toUtf8());
-    ditto.close();
-    ditto.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    settings.dittoPath = writeFakeTool(
+        work.filePath(QStringLiteral("ditto")), QStringLiteral("touch '%1'\nexec sleep 30\n").arg(started));
+    ASSERT_FALSE(settings.dittoPath.isEmpty());
 
     QString outcome;
     std::thread worker([&] { outcome = stage(cache + QStringLiteral("/any.zip")); });

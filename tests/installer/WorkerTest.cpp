@@ -40,8 +40,6 @@ protected:
     Settings settings = testSettings(service.baseURL());
 };
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
-
 // The archive the accepted release names is served by the test service too; it is no zip, so the
 // attempt ends when unpacking it, and keeps the verified archive but not its staging folder.
 TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOneThenUnpacked)
@@ -54,7 +52,7 @@ TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOneThenUnpacked)
     record = with(record, "packageUrl", service.baseURL().toStdString() + "/cdn/MIRVA-2.4.1.zip");
     record = with(record, "packageHash", digest);
     record = with(record, "packageSize", archive.size());
-    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+    service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
     service.respond("/cdn/MIRVA-2.4.1.zip", service.archive(archive));
 
     const QString partial = QDir(caches.filePath(settings.installerBundleIdentifier))
@@ -70,7 +68,7 @@ TEST_F(WorkerTest, AcceptedReleaseIsDownloadedInPhaseOneThenUnpacked)
 
 TEST_F(WorkerTest, FailedLookupEndsTheAttemptInPhaseZeroWithItsText)
 {
-    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({})));
+    service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({})));
     EXPECT_EQ(attempt(), QStringList({ "show 安装未完成 | 此架构尚无有效正式安装版本，请稍后重试", "finish" }));
     EXPECT_EQ(cacheFolderContents(), QStringList());
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archiveRoute = "/cdn/MIRVA.zip";
 
 void writeFile(const QString& path, const std::string& bytes)
@@ -76,7 +75,7 @@ TEST_F(FullDisk, LookupSaysTheDiskIsFullAndKeepsTheVerifiedArchive)
     const std::string verified = patterned(100000);
     writeFile(file(sha256Hex(verified) + ".zip"), verified);
     leaveRoom(0);
-    service.respond(releasesPath,
+    service.respond(TestReleaseService::releasesPath,
         TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) }) + std::string(200000, ' ')));
 
     EXPECT_EQ(describeFailure([&] { latest(disk.path(), settings, runner); }),

@@ -4,6 +4,7 @@
 #include "release/DesktopRelease.h"
 #include "tests/support/ArchiveFiles.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/OpenDescriptors.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordingDisplay.h"
@@ -167,16 +168,10 @@ TEST_F(PackageDownloadTest, FetchesVerifiesAndPlacesTheArchiveUnderItsLowerCaseD
     EXPECT_EQ(progress()->doubleValue(), 100);
 }
 
-TEST_F(PackageDownloadTest, RunsCurlWithExactlyItsTwentyOneArguments)
+TEST_F(PackageDownloadTest, RunsCurlHttpsOnlyResumingIntoThePartialFile)
 {
     const QString recorded = cache.filePath(QStringLiteral("arguments"));
-    settings.curlPath = cache.filePath(QStringLiteral("curl"));
-    writeFile(settings.curlPath,
-        QStringLiteral(
-            "#!/bin/sh\nfor argument; do printf '%s\\n' \"$argument\"; done > '%1'\nexec /usr/bin/curl \"$@\"\n")
-            .arg(recorded)
-            .toStdString());
-    QFile::setPermissions(settings.curlPath, QFile::ReadOwner | QFile::ExeOwner);
+    settings.curlPath = writeRecordingCurl(cache.filePath(QStringLiteral("curl")), recorded);
     const std::string content = patterned(1000);
     const DesktopRelease release = releaseOf(content);
     service.respond(archiveRoute, service.archive(content));
@@ -188,7 +183,7 @@ TEST_F(PackageDownloadTest, RunsCurlWithExactlyItsTwentyOneArguments)
         QStringLiteral("30"), QStringLiteral("--speed-limit"), QStringLiteral("1024"), QStringLiteral("--speed-time"),
         QStringLiteral("60"), QStringLiteral("--retry"), QStringLiteral("2"), QStringLiteral("--continue-at"),
         QStringLiteral("-"), QStringLiteral("--output"), partialPath(release), url() };
-    EXPECT_EQ(QString::fromStdString(contents(recorded)).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    EXPECT_EQ(recordedArguments(recorded), expected);
 }
 
 // 48 MiB served from memory; an earlier attempt left the first 40 MiB. The service holds its
@@ -341,12 +336,9 @@ TEST_F(PackageDownloadTest, CancellationWhileCurlRunsKeepsThePartialFileForTheNe
 // of the download is still hashing when the user quits.
 TEST_F(PackageDownloadTest, CancellationWhileTheDownloadIsCheckedKeepsThePartialFile)
 {
-    QFile tool(cache.filePath(QStringLiteral("curl")));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write("#!/bin/sh\nwhile [ \"$1\" != --output ]; do shift; done\ntruncate -s 4294967296 \"$2\"\n");
-    tool.close();
-    tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    settings.curlPath = tool.fileName();
+    settings.curlPath = writeFakeTool(cache.filePath(QStringLiteral("curl")),
+        QStringLiteral("while [ \"$1\" != --output ]; do shift; done\ntruncate -s 4294967296 \"$2\"\n"));
+    ASSERT_FALSE(settings.curlPath.isEmpty());
     DesktopRelease release = releaseOf(std::string());
     release.packageSize = qint64(4) << 30;
 

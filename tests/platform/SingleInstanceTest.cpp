@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(SingleInstance, ALaterLaunchKnocksAndTheRunningOneHearsIt)
@@ -22,21 +26,42 @@ TEST(SingleInstance, ALaterLaunchKnocksAndTheRunningOneHearsIt)
     EXPECT_TRUE(processEventsUntil([&knocks] { return knocks == 1; }, 5000));
 }
 
-// The lock goes with its holder, however that ended; a socket it left behind is replaced.
+// A killed installer leaves its lock and its socket behind; the lock names a process that no
+// longer runs, so both are replaced.
+void killedHolder(const QString& folder)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SingleInstance killed(folder, [] {});
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/installer.lock")));
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/installer.socket")));
+}
+
+void endedHolder(const QString& folder)
+{
+    const SingleInstance ended(folder, [] {});
+    ASSERT_FALSE(ended.anotherRuns());
+}
+
+// The lock goes with its holder, however that ended.
 TEST(SingleInstance, TheNextLaunchRunsOnceTheRunningOneHasEnded)
 {
-    QTemporaryDir folder;
-    {
-        const SingleInstance ended(folder.path(), [] {});
-        ASSERT_FALSE(ended.anotherRuns());
+    for (const auto& endHolder : { killedHolder, endedHolder }) {
+        QTemporaryDir folder;
+        endHolder(folder.path());
+        int knocks = 0;
+        SingleInstance next(folder.path(), [&knocks] { ++knocks; });
+        EXPECT_FALSE(next.anotherRuns());
+        const SingleInstance later(folder.path(), [] {});
+        EXPECT_TRUE(later.anotherRuns());
+        EXPECT_TRUE(processEventsUntil([&knocks] { return knocks == 1; }, 5000));
     }
-    ASSERT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("installer.socket"))));
-    int knocks = 0;
-    SingleInstance next(folder.path(), [&knocks] { ++knocks; });
-    EXPECT_FALSE(next.anotherRuns());
-    const SingleInstance later(folder.path(), [] {});
-    EXPECT_TRUE(later.anotherRuns());
-    EXPECT_TRUE(processEventsUntil([&knocks] { return knocks == 1; }, 5000));
 }
 
 } // namespace

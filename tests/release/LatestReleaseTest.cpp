@@ -1,6 +1,8 @@
 #include "release/LatestRelease.h"
 #include "base/InstallerError.h"
+#include "base/Mebibyte.h"
 #include "base/Runner.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
@@ -19,9 +21,6 @@
 #include <thread>
 
 namespace {
-
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
-const qint64 mebibyte = 1048576;
 
 // A valid answer whose newest release is "2.4.1", padded with trailing blanks to `size` bytes.
 std::string answerOfSize(qint64 size)
@@ -57,34 +56,13 @@ protected:
     Settings settings = testSettings(service.baseURL());
 };
 
-// A stand-in for curl that writes its arguments, each ended by a NUL byte, to `log` and then
-// runs the real curl with them.
-QString recordingCurl(const QTemporaryDir& tools, const QString& log)
-{
-    const QString path = tools.filePath(QStringLiteral("curl"));
-    QFile script(path);
-    script.open(QIODevice::WriteOnly);
-    script.write(
-        QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexec /usr/bin/curl \"$@\"\n").arg(log).toUtf8());
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-
-QStringList recordedArguments(const QString& log)
-{
-    QFile file(log);
-    file.open(QIODevice::ReadOnly);
-    QStringList arguments = QString::fromUtf8(file.readAll()).split(QChar(0));
-    arguments.removeLast(); // after the last NUL
-    return arguments;
-}
-
-TEST_F(LatestRelease, AsksForThisMachinesChannelWithTheSeventeenCurlArguments)
+TEST_F(LatestRelease, AsksForThisMachinesChannelOverHttpsOnlyWithABoundedAnswer)
 {
     QTemporaryDir tools;
     const QString log = tools.filePath(QStringLiteral("arguments"));
-    settings.curlPath = recordingCurl(tools, log);
-    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    settings.curlPath = writeRecordingCurl(tools.filePath(QStringLiteral("curl")), log);
+    service.respond(
+        TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
@@ -92,7 +70,7 @@ TEST_F(LatestRelease, AsksForThisMachinesChannelWithTheSeventeenCurlArguments)
 
     const std::vector<RecordedRequest> requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].path, releasesPath);
+    EXPECT_EQ(requests[0].path, TestReleaseService::releasesPath);
     const QRegularExpression query(QRegularExpression::anchoredPattern(
         QStringLiteral("productCode=mirva&platform=macos&channel=%1&buildNumber=0&t=([0-9]+)")
             .arg(QString::fromStdString(machineChannel()))));
@@ -112,7 +90,8 @@ TEST_F(LatestRelease, AsksForThisMachinesChannelWithTheSeventeenCurlArguments)
     const QRegularExpression answerFile(QRegularExpression::anchoredPattern(QRegularExpression::escape(folder.path())
         + QStringLiteral("/release-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json")));
     EXPECT_TRUE(answerFile.match(arguments[15]).hasMatch()) << arguments[15].toStdString();
-    EXPECT_EQ(arguments[16], service.baseURL() + QString::fromStdString(releasesPath + "?" + requests[0].query));
+    EXPECT_EQ(arguments[16],
+        service.baseURL() + QString::fromStdString(TestReleaseService::releasesPath + "?" + requests[0].query));
 }
 
 struct ServiceCase {
@@ -134,7 +113,7 @@ TEST_P(LatestReleaseAnswer, EndsWithItsExactText)
 INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
     testing::Values(ServiceCase { "Accepted",
                         [](TestReleaseService& service) {
-                            service.respond(releasesPath,
+                            service.respond(TestReleaseService::releasesPath,
                                 TestReleaseService::body(
                                     releaseAnswer({ releaseRecord("7", 7), releaseRecord("9", 9) })));
                         },
@@ -142,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
         ServiceCase { "NotFound", [](TestReleaseService&) {}, QStringLiteral("操作失败或被取消（curl，退出码 22）") },
         ServiceCase { "RedirectToHttpsIsFollowed",
             [](TestReleaseService& service) {
-                service.respond(releasesPath, TestReleaseService::redirect(service.baseURL().toStdString() + "/moved"));
+                service.respond(TestReleaseService::releasesPath,
+                    TestReleaseService::redirect(service.baseURL().toStdString() + "/moved"));
                 service.respond("/moved", TestReleaseService::body(answerOfSize(1000)));
             },
             QStringLiteral("accepted 2.4.1") },
@@ -151,42 +131,46 @@ INSTANTIATE_TEST_SUITE_P(ThroughCurl, LatestReleaseAnswer,
             [](TestReleaseService& service) {
                 QString plain = service.baseURL();
                 plain.replace(QStringLiteral("https:"), QStringLiteral("http:"));
-                service.respond(releasesPath, TestReleaseService::redirect(plain.toStdString() + "/moved"));
+                service.respond(
+                    TestReleaseService::releasesPath, TestReleaseService::redirect(plain.toStdString() + "/moved"));
                 service.respond("/moved", TestReleaseService::body(answerOfSize(1000)));
             },
             QStringLiteral("操作失败或被取消（curl，退出码 1）") },
         ServiceCase { "DecoderError",
             [](TestReleaseService& service) {
-                service.respond(releasesPath,
+                service.respond(TestReleaseService::releasesPath,
                     TestReleaseService::body(
                         releaseAnswer({ releaseRecord("9", 9), with(releaseRecord("8", 8), "versionName", absent) })));
             },
             QStringLiteral("正式版本记录缺少 versionName") },
         ServiceCase { "EmptyBody",
-            [](TestReleaseService& service) { service.respond(releasesPath, TestReleaseService::body("")); },
+            [](TestReleaseService& service) {
+                service.respond(TestReleaseService::releasesPath, TestReleaseService::body(""));
+            },
             QStringLiteral("正式版本服务的回答是空的") },
         // curl limits the size itself only when the server announces it; a chunked answer is
         // limited when it is read.
         ServiceCase { "AnnouncedLengthOverOneMebibyte",
             [](TestReleaseService& service) {
-                service.respond(releasesPath, TestReleaseService::body(answerOfSize(mebibyte + 1)));
+                service.respond(TestReleaseService::releasesPath, TestReleaseService::body(answerOfSize(mebibyte + 1)));
             },
             QStringLiteral("操作失败或被取消（curl，退出码 63）") },
         ServiceCase { "ChunkedOverOneMebibyte",
             [](TestReleaseService& service) {
-                service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte + 1)));
+                service.respond(
+                    TestReleaseService::releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte + 1)));
             },
             QStringLiteral("正式版本记录读取失败") },
         // Without a length curl would write on until the disk is full; it is stopped one byte past
         // the limit, which shows that the answer was too large.
         ServiceCase { "EndlessWithoutALength",
             [](TestReleaseService& service) {
-                service.respond(releasesPath, TestReleaseService::endless(std::string(65536, ' ')));
+                service.respond(TestReleaseService::releasesPath, TestReleaseService::endless(std::string(65536, ' ')));
             },
             QStringLiteral("正式版本记录读取失败") },
         ServiceCase { "ChunkedExactlyOneMebibyte",
             [](TestReleaseService& service) {
-                service.respond(releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte)));
+                service.respond(TestReleaseService::releasesPath, TestReleaseService::chunked(answerOfSize(mebibyte)));
             },
             QStringLiteral("accepted 2.4.1") }),
     [](const testing::TestParamInfo<ServiceCase>& info) { return std::string(info.param.name); });
@@ -203,7 +187,8 @@ TEST_F(LatestRelease, CurlThatLeavesNoAnswerFailsWithThePlatformsDescription)
 // other names stay.
 TEST_F(LatestRelease, RemovesAnswerFilesThatEarlierQueriesLeft)
 {
-    service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    service.respond(
+        TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
     const QStringList left { QStringLiteral("release-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.json"),
         QStringLiteral("release-00000000-0000-0000-0000-000000000000.json") };
     const QStringList others { QStringLiteral("release-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.json"),
@@ -227,8 +212,8 @@ TEST_F(LatestRelease, RemovesAnswerFilesThatEarlierQueriesLeft)
 TEST_F(LatestRelease, GlobbingCharactersInTheAddressMakeOneRequest)
 {
     settings.releaseServiceBaseURL = service.baseURL() + QStringLiteral("/[1-2]{a,b}");
-    service.respond(
-        "/[1-2]{a,b}" + releasesPath, TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
+    service.respond("/[1-2]{a,b}" + TestReleaseService::releasesPath,
+        TestReleaseService::body(releaseAnswer({ releaseRecord("2.4.1", 241) })));
     EXPECT_EQ(outcome(), QStringLiteral("accepted 2.4.1"));
     EXPECT_EQ(service.requests().size(), 1u);
 }
@@ -242,7 +227,7 @@ TEST_F(LatestRelease, CancellationBeforeTheQueryAsksNothing)
 
 TEST_F(LatestRelease, CancellationWhileCurlWaitsForTheAnswerRemovesThePartialAnswer)
 {
-    service.respond(releasesPath, TestReleaseService::stalled("{\"code\":200,"));
+    service.respond(TestReleaseService::releasesPath, TestReleaseService::stalled("{\"code\":200,"));
     QString result;
     std::thread worker([&] { result = outcome(); });
 

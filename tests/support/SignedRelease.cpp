@@ -42,7 +42,7 @@ void SignedRelease::serve(TestReleaseService& service, const ArchiveFaults& faul
     record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath());
     record = with(record, "packageHash", archiveDigest);
     record = with(record, "packageSize", archive.size());
-    service.respond("/mir-webapps/dev/client/upgrade/releases", TestReleaseService::body(releaseAnswer({ record })));
+    service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
     service.respond(archivePath(), service.archive(archive.toStdString(), faults));
 }
 

@@ -41,6 +41,9 @@ public:
     TestReleaseService(const TestReleaseService&) = delete;
     TestReleaseService& operator=(const TestReleaseService&) = delete;
 
+    // Where the installer asks for the releases, without the query.
+    static inline const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
+
     // "https://127.0.0.1:" + port, without a trailing slash.
     QString baseURL() const;
 

@@ -191,9 +191,9 @@ TEST_P(SignalDuringInstallation, WaitsForTheInstallationThenEnds)
     EXPECT_EQ(toolStatus(testSettings(QString()).codesignPath,
                   { QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), target }),
         0);
-    // The archive and the staging folder are gone, as after any success; the single-instance
-    // guard's files stay.
-    EXPECT_EQ(cacheFolder(), QStringList({ QStringLiteral("installer.lock"), QStringLiteral("installer.socket") }));
+    // The archive and the staging folder are gone, as after any success, and the single-instance
+    // guard took its lock and socket with it.
+    EXPECT_EQ(cacheFolder(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Installation, SignalDuringInstallation,
