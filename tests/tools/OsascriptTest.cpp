@@ -1,7 +1,7 @@
 #include "base/Settings.h"
-#include "tools/osascript/DoShellScript.h"
 #include "tests/support/FakeAuthorization.h"
 #include "tests/support/ToolStatus.h"
+#include "tools/osascript/DoShellScript.h"
 
 #include <QFile>
 #include <QTemporaryDir>
