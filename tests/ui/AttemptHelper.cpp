@@ -14,6 +14,8 @@
 #include "ui/InstallerDelegate.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -42,6 +44,14 @@ int main(int argc, char** argv)
     InstallerDelegate delegate(helperSettings(argv));
     delegate.applicationDidFinishLaunching();
     RecordingDisplay display(delegate);
+    // No alert is expected. One that opens anyway (a copy of the application started by another
+    // program) is dismissed, so that the attempt ends and its reports show why.
+    QTimer alertCloser;
+    QObject::connect(&alertCloser, &QTimer::timeout, [] {
+        if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            alert->reject();
+    });
+    alertCloser.start(50);
     Runner runner;
     Settings settings = helperSettings(argv);
     std::thread worker([&] { Worker(settings, runner, display).installLatest(QString::fromLocal8Bit(argv[2])); });
