@@ -5,8 +5,10 @@
 #include <exception>
 #include <string>
 
-// A condition the installer recognises, carrying the one text the user reads. Errors of the
-// platform (files, processes, JSON) are other std::exception types and travel unchanged.
+// A condition the installer recognises, carrying the one text the user reads. Two conditions have
+// types of their own, Cancelled and ToolFailed, so that a stage can tell them apart where it
+// catches. Errors of the platform (files, processes) and of the release answer's decoding are
+// other std::exception types and travel unchanged.
 class InstallerError : public std::exception {
 public:
     explicit InstallerError(QString message)

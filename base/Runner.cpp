@@ -1,7 +1,7 @@
 #include "base/Runner.h"
 
-#include "base/InstallerError.h"
-#include "base/Texts.h"
+#include "base/Cancelled.h"
+#include "base/ToolFailed.h"
 #include "platform/ChildProcess.h"
 
 #include <QFileInfo>
@@ -16,7 +16,7 @@ void Runner::run(const QString& path, const QStringList& arguments, std::optiona
         // either comes first (and nothing starts) or finds the process in `child`.
         std::lock_guard guard(lock);
         if (cancelled)
-            throw InstallerError(Texts::cancelled);
+            throw Cancelled();
         process = ChildProcess::launch(path, arguments, fileSizeLimit);
         child = process;
     }
@@ -30,13 +30,14 @@ void Runner::run(const QString& path, const QStringList& arguments, std::optiona
 
     checkCancelled();
     if (status != 0)
-        throw InstallerError(exitStatusMessage(path, status));
+        throw ToolFailed(QFileInfo(path).fileName(), status);
 }
 
 void Runner::checkCancelled()
 {
-    if (isCancelled())
-        throw InstallerError(Texts::cancelled);
+    std::lock_guard guard(lock);
+    if (cancelled)
+        throw Cancelled();
 }
 
 void Runner::requestCancellation()
@@ -45,15 +46,4 @@ void Runner::requestCancellation()
     cancelled = true;
     if (child)
         child->terminate();
-}
-
-bool Runner::isCancelled()
-{
-    std::lock_guard guard(lock);
-    return cancelled;
-}
-
-QString exitStatusMessage(const QString& path, int status)
-{
-    return QStringLiteral("操作失败或被取消（%1，退出码 %2）").arg(QFileInfo(path).fileName()).arg(status);
 }

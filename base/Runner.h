@@ -14,27 +14,20 @@ class ChildProcess;
 class Runner {
 public:
     // Worker thread. Runs the tool at the absolute `path` with `arguments` and blocks until it
-    // ends; no file the tool writes grows beyond `fileSizeLimit` bytes. Throws InstallerError
-    // "安装已取消" when cancellation was requested before the launch or while it ran,
-    // InstallerError with the composed exit-status message on a non-zero status, and
-    // PlatformError when the tool cannot be started.
+    // ends; no file the tool writes grows beyond `fileSizeLimit` bytes. Throws Cancelled when
+    // cancellation was requested before the launch or while it ran, whatever the tool's status,
+    // ToolFailed on a non-zero status, and PlatformError when the tool cannot be started.
     void run(const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit = std::nullopt);
 
-    // Worker thread. Throws InstallerError "安装已取消" once cancellation has been requested.
+    // Worker thread. Throws Cancelled once cancellation has been requested.
     void checkCancelled();
 
     // Main thread (close confirmation). Sets `cancelled` and terminates the running tool, if any;
     // does not wait for it.
     void requestCancellation();
 
-    // Any thread. Whether cancellation has been requested.
-    bool isCancelled();
-
 private:
     std::mutex lock;
     bool cancelled = false;
     std::shared_ptr<ChildProcess> child;
 };
-
-// "操作失败或被取消（curl，退出码 22）" for the tool at `path` ending with `status`.
-QString exitStatusMessage(const QString& path, int status);

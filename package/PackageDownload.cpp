@@ -1,11 +1,13 @@
 #include "package/PackageDownload.h"
 
+#include "base/Cancelled.h"
 #include "base/CurlArguments.h"
 #include "base/InstallerError.h"
 #include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
+#include "base/ToolFailed.h"
 #include "package/PackageTexts.h"
 #include "package/Verification.h"
 #include "platform/FileSystem.h"
@@ -58,8 +60,7 @@ QString PackageDownload::downloadPackage(
     const QString archivePath = cacheFolder + QLatin1Char('/') + archiveFileName(release.packageHash);
     if (!isVerified(archivePath, release)) {
         const QString partialPath = archivePath + QStringLiteral(".partial");
-        display.show(
-            QStringLiteral("正在下载 MIRVA ") + release.versionName, QStringLiteral("从 CDN 下载，网络中断后可继续"));
+        display.show(PackageTexts::downloading(release.versionName), PackageTexts::resumable);
         display.downloadStarted(partialPath, release.packageSize);
         if (!completeAlready(partialPath, release))
             transfer(partialPath, packageURL, release);
@@ -71,12 +72,14 @@ QString PackageDownload::downloadPackage(
 }
 
 // Whatever keeps an existing archive from passing (missing, damaged, unreadable) only means that
-// it has to be fetched again.
+// it has to be fetched again. A cancellation is no verdict on the file and ends the attempt.
 bool PackageDownload::isVerified(const QString& path, const DesktopRelease& release)
 {
     try {
         verify(path, release, runner);
         return true;
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -92,7 +95,6 @@ bool PackageDownload::completeAlready(const QString& partialPath, const DesktopR
     const qint64 size = absent ? 0 : isPlainFile(partialPath) ? sizeOnDisk(partialPath) : release.packageSize + 1;
     if (size == release.packageSize && isVerified(partialPath, release))
         return true;
-    runner.checkCancelled();
     if (!absent && size >= release.packageSize)
         removeItem(partialPath);
     return false;
@@ -105,6 +107,8 @@ void PackageDownload::transfer(const QString& partialPath, const QString& packag
     ensureRoom(partialPath, release);
     try {
         runCurl(partialPath, packageURL, release);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
         runner.checkCancelled();
         removeItem(partialPath);
@@ -137,12 +141,11 @@ void PackageDownload::runCurl(const QString& partialPath, const QString& package
                     QStringLiteral("--continue-at"), QStringLiteral("-"), QStringLiteral("--output"), partialPath,
                     literalURL(packageURL) },
             release.packageSize);
-    } catch (const InstallerError&) {
-        if (runner.isCancelled() || sizeOnDisk(partialPath) < release.packageSize)
+    } catch (const ToolFailed&) {
+        if (sizeOnDisk(partialPath) < release.packageSize)
             throw;
         if (isVerified(partialPath, release))
             return;
-        runner.checkCancelled();
         removeItem(partialPath);
         throw InstallerError(PackageTexts::sizeCheckFailed);
     }
@@ -154,9 +157,10 @@ void PackageDownload::verifyDownload(const QString& partialPath, const DesktopRe
 {
     try {
         verify(partialPath, release, runner);
+    } catch (const Cancelled&) {
+        throw;
     } catch (const std::exception&) {
-        if (!runner.isCancelled())
-            removeItem(partialPath);
+        removeItem(partialPath);
         throw;
     }
 }

@@ -28,7 +28,7 @@ public:
     // Throws the error of the last curl transfer ("安装包大小校验失败" when the server sent more
     // than packageSize, after removing the partial file), of the verification (after removing
     // the partial file, unless the check was cancelled) or of the final move (the partial file
-    // stays); InstallerError "安装已取消" when a failed transfer was cancelled, and
+    // stays); Cancelled when the user quits at any point, with the partial file kept, and
     // InstallerError "磁盘空间不足…" when the disk cannot take the rest of the archive.
     QString downloadPackage(const DesktopRelease& release, const QString& packageURL, const QString& cacheFolder);
 

@@ -1,6 +1,6 @@
 #include "release/DesktopRelease.h"
 
-#include "platform/PlatformError.h"
+#include "release/DecodingError.h"
 #include "release/ReleaseTexts.h"
 #include "release/WholeNumber.h"
 
@@ -16,14 +16,14 @@ namespace {
 
 [[noreturn]] void reject(const std::string& name, const QString& expected, const json& value)
 {
-    throw PlatformError(ReleaseTexts::recordMemberRejected(QString::fromStdString(name), expected, jsonKind(value)));
+    throw DecodingError(ReleaseTexts::recordMemberRejected(QString::fromStdString(name), expected, jsonKind(value)));
 }
 
 const json& required(const json& record, const std::string& name)
 {
     const auto member = record.find(name);
     if (member == record.end())
-        throw PlatformError(ReleaseTexts::recordMissing(QString::fromStdString(name)));
+        throw DecodingError(ReleaseTexts::recordMissing(QString::fromStdString(name)));
     return *member;
 }
 
@@ -80,7 +80,7 @@ QString jsonKind(const json& value)
 DesktopRelease decodeDesktopRelease(const json& record)
 {
     if (!record.is_object())
-        throw PlatformError(ReleaseTexts::recordNotObject(jsonKind(record)));
+        throw DecodingError(ReleaseTexts::recordNotObject(jsonKind(record)));
     return DesktopRelease {
         requiredString(record, "productCode"),
         requiredString(record, "platform"),

@@ -27,7 +27,7 @@ struct DesktopRelease {
 // Strings must be JSON strings and integers JSON numbers whose value is a whole number that fits
 // 64 signed bits (see wholeNumber); neither may be absent or null. A URL member may be absent or null; when present
 // it must be a string that QUrl accepts in strict mode and that is not empty. Throws
-// PlatformError naming the first member that breaks a rule and what it holds instead.
+// DecodingError naming the first member that breaks a rule and what it holds instead.
 DesktopRelease decodeDesktopRelease(const nlohmann::json& record);
 
 // What a JSON value is, in words: "字符串", "对象", … ; a number with its value ("数字 7"), which is short.

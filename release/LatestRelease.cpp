@@ -5,6 +5,7 @@
 #include "base/LiteralURL.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
+#include "base/ToolFailed.h"
 #include "platform/FileSystem.h"
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
@@ -64,12 +65,10 @@ DesktopRelease latest(const QString& folder, const Settings& settings, Runner& r
         runner.run(settings.curlPath,
             curlArguments(answer.path(), requestAddress(settings.releaseServiceBaseURL, channel)),
             AnswerFile::writeLimit);
-    } catch (const InstallerError&) {
+    } catch (const ToolFailed&) {
         // An answer without a length that runs past the limit stops curl there; it is refused
         // as any answer over the limit is. A disk that something else filled leaves curl with
         // a bare write error, which is named for what it is.
-        if (runner.isCancelled())
-            throw;
         if (answer.overflowed())
             throw InstallerError(ReleaseTexts::readFailed);
         if (diskIsFull(folder))

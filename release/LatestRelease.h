@@ -11,6 +11,7 @@ struct Settings;
 // channel and returns the release it accepts (see acceptedRelease). The answer is stored in
 // `folder`, an existing folder, only while the query runs; answer files that earlier queries
 // left there are removed first, and curl writes at most AnswerFile::writeLimit bytes. Fails with
-// InstallerError from the runner (cancellation, curl's exit status) or from the answer's checks,
-// with PlatformError when the answer cannot be read, parsed or decoded.
+// the runner's errors (Cancelled, ToolFailed for curl's exit status), InstallerError from the
+// answer's checks, PlatformError when the answer cannot be read, and DecodingError when it cannot
+// be parsed or decoded.
 DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner);

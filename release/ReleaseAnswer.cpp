@@ -1,7 +1,7 @@
 #include "release/ReleaseAnswer.h"
 
 #include "base/InstallerError.h"
-#include "platform/PlatformError.h"
+#include "release/DecodingError.h"
 #include "release/ReleaseTexts.h"
 #include "release/WholeNumber.h"
 
@@ -25,13 +25,13 @@ json parseAnswer(const QByteArray& answer)
         document = json::parse(answer.begin(), answer.end());
     } catch (const json::parse_error& error) {
         if (answer.trimmed().isEmpty())
-            throw PlatformError(ReleaseTexts::answerEmpty);
-        throw PlatformError(ReleaseTexts::answerNotJson(error.byte));
+            throw DecodingError(ReleaseTexts::answerEmpty);
+        throw DecodingError(ReleaseTexts::answerNotJson(error.byte));
     } catch (const json::exception&) {
-        throw PlatformError(ReleaseTexts::answerNumberOutOfRange);
+        throw DecodingError(ReleaseTexts::answerNumberOutOfRange);
     }
     if (!document.is_structured())
-        throw PlatformError(ReleaseTexts::answerNotStructured(jsonKind(document)));
+        throw DecodingError(ReleaseTexts::answerNotStructured(jsonKind(document)));
     return document;
 }
 
@@ -53,7 +53,7 @@ bool codeAccepted(const json& answer)
 std::vector<DesktopRelease> decodeRecords(const json& data)
 {
     if (data.is_object())
-        throw PlatformError(ReleaseTexts::dataIsObject);
+        throw DecodingError(ReleaseTexts::dataIsObject);
     if (!data.is_array())
         throw InstallerError(ReleaseTexts::readFailed);
     std::vector<DesktopRelease> records;

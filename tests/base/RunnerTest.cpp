@@ -1,5 +1,6 @@
 #include "base/Runner.h"
-#include "base/InstallerError.h"
+#include "base/Cancelled.h"
+#include "base/ToolFailed.h"
 #include "platform/ChildProcess.h"
 #include "platform/PlatformError.h"
 #include "tests/support/QtPrinters.h"
@@ -22,15 +23,18 @@ namespace {
 
 const QString shell = QStringLiteral("/bin/sh");
 
-// The message `run` fails with, or an empty text when it succeeds.
+// The message `run` fails with, or an empty text when it succeeds. A tool that ran fails the
+// call as Cancelled or ToolFailed; any other error escapes and fails the test.
 QString outcome(
     Runner& runner, const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit = {})
 {
     try {
         runner.run(path, arguments, fileSizeLimit);
         return {};
-    } catch (const InstallerError& error) {
-        return error.message;
+    } catch (const Cancelled& cancelled) {
+        return cancelled.message;
+    } catch (const ToolFailed& failure) {
+        return failure.message;
     }
 }
 
@@ -62,11 +66,22 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RunnerStatus,
         StatusCase { "kill -KILL $$", QStringLiteral("操作失败或被取消（sh，退出码 9）") },
         StatusCase { "kill -TERM $$", QStringLiteral("操作失败或被取消（sh，退出码 15）") }));
 
-TEST(Runner, NamesTheToolByTheLastComponentOfItsPath)
+// A failed tool comes as ToolFailed, which names the tool by the last component of its path.
+TEST(Runner, FailedToolIsReportedWithItsNameAndStatus)
 {
-    EXPECT_EQ(exitStatusMessage(QStringLiteral("/usr/bin/codesign"), 1),
-        QStringLiteral("操作失败或被取消（codesign，退出码 1）"));
-    EXPECT_EQ(exitStatusMessage(QStringLiteral("/usr/bin/curl"), 22),
+    QTemporaryDir folder;
+    const QString codesign = folder.filePath(QStringLiteral("codesign"));
+    ASSERT_TRUE(QFile::link(shell, codesign));
+    Runner runner;
+    try {
+        runner.run(codesign, { QStringLiteral("-c"), QStringLiteral("exit 1") });
+        FAIL() << "the tool failed";
+    } catch (const ToolFailed& failure) {
+        EXPECT_EQ(failure.tool, QStringLiteral("codesign"));
+        EXPECT_EQ(failure.status, 1);
+        EXPECT_EQ(failure.message, QStringLiteral("操作失败或被取消（codesign，退出码 1）"));
+    }
+    EXPECT_EQ(ToolFailed(QStringLiteral("curl"), 22).message,
         QString::fromUtf8(
             "\xe6\x93\x8d\xe4\xbd\x9c\xe5\xa4\xb1\xe8\xb4\xa5\xe6\x88\x96\xe8\xa2\xab\xe5\x8f\x96\xe6\xb6\x88"
             "\xef\xbc\x88"
@@ -211,9 +226,9 @@ TEST(RunnerCancellation, RequestBeforeLaunchStartsNothing)
     const QString marker = folder.filePath(QStringLiteral("started"));
     Runner runner;
     runner.requestCancellation();
-    EXPECT_EQ(outcome(runner, QStringLiteral("/usr/bin/touch"), { marker }), QStringLiteral("安装已取消"));
+    EXPECT_THROW(runner.run(QStringLiteral("/usr/bin/touch"), { marker }), Cancelled);
     EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_THROW(runner.checkCancelled(), InstallerError);
+    EXPECT_THROW(runner.checkCancelled(), Cancelled);
 }
 
 TEST(RunnerCancellation, RequestWhileAToolRunsEndsItAtOnce)
@@ -260,8 +275,8 @@ TEST(RunnerCancellation, CheckPassesUntilRequested)
     try {
         runner.checkCancelled();
         FAIL() << "cancellation must be noticed";
-    } catch (const InstallerError& error) {
-        EXPECT_EQ(error.message, QStringLiteral("安装已取消"));
+    } catch (const Cancelled& cancelled) {
+        EXPECT_EQ(cancelled.message, QStringLiteral("安装已取消"));
     }
 }
 

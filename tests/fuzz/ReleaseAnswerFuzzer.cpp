@@ -1,5 +1,5 @@
 #include "base/InstallerError.h"
-#include "platform/PlatformError.h"
+#include "release/DecodingError.h"
 #include "release/ReleaseAnswer.h"
 
 #include <QByteArray>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             checkAccepted(acceptedRelease(answer, channel), channel);
         } catch (const InstallerError&) {
-        } catch (const PlatformError&) {
+        } catch (const DecodingError&) {
         }
     }
     return 0;

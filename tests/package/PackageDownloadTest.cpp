@@ -350,6 +350,42 @@ TEST_F(PackageDownloadTest, CancellationWhileTheDownloadIsCheckedKeepsThePartial
     EXPECT_FALSE(QFileInfo::exists(archivePath(release)));
 }
 
+// A file that an earlier attempt left, 4 GiB (sparse) so that its check is still hashing when the
+// user quits: the verified archive that would be reused, or a complete partial file. The
+// cancellation ends the download there; it says nothing about the file, which stays for the next
+// start, and no download is announced that never happens.
+struct LeftBehindCase {
+    const char* name;
+    bool archive; // the file lies at the archive's name, else at the partial file's
+};
+
+void PrintTo(const LeftBehindCase& leftBehind, std::ostream* stream) { *stream << leftBehind.name; }
+
+class CancellationWhileChecking : public PackageDownloadTest, public testing::WithParamInterface<LeftBehindCase> { };
+
+TEST_P(CancellationWhileChecking, KeepsTheFileLeftBehindAndAsksNothing)
+{
+    DesktopRelease release = releaseOf(std::string());
+    release.packageSize = qint64(4) << 30;
+    const QString left = GetParam().archive ? archivePath(release) : partialPath(release);
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(release.packageSize));
+    file.close();
+
+    start(release);
+    ASSERT_TRUE(processEventsUntil([&] { return descriptorsOpenOn(left) > 0; }));
+    runner.requestCancellation();
+    EXPECT_EQ(finish().error, QStringLiteral("安装已取消"));
+    EXPECT_EQ(display.reports(), GetParam().archive ? QStringList() : downloadReports(release));
+    EXPECT_EQ(sizeOrAbsent(left), release.packageSize);
+    EXPECT_EQ(sizeOrAbsent(GetParam().archive ? partialPath(release) : archivePath(release)), absent);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CancellationWhileChecking,
+    testing::Values(LeftBehindCase { "VerifiedArchiveToReuse", true }, LeftBehindCase { "CompletePartialFile", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What an earlier run or someone else left at the two names makes way: a folder with something
 // in it, a link (whose target stays untouched), a partial file larger than the archive.
 struct LeftoverCase {

@@ -1,5 +1,5 @@
 #include "release/DesktopRelease.h"
-#include "platform/PlatformError.h"
+#include "release/DecodingError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 
@@ -18,7 +18,7 @@ std::string decoding(const json& record)
     try {
         decodeDesktopRelease(record);
         return "ok";
-    } catch (const PlatformError& error) {
+    } catch (const DecodingError& error) {
         return error.what();
     }
 }
@@ -116,7 +116,7 @@ TEST_P(DesktopReleaseNumber, DecodesWholeNumbersOnly)
 {
     const json record = with(releaseRecord("1.0", 1), "packageSize", json::parse(GetParam().text));
     if (!GetParam().value) {
-        EXPECT_THROW(decodeDesktopRelease(record), PlatformError);
+        EXPECT_THROW(decodeDesktopRelease(record), DecodingError);
         return;
     }
     EXPECT_EQ(decodeDesktopRelease(record).packageSize, *GetParam().value);

@@ -1,5 +1,6 @@
 #include "release/ReleaseAnswer.h"
 #include "base/InstallerError.h"
+#include "release/DecodingError.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 
@@ -12,17 +13,9 @@ using nlohmann::json;
 const QString readFailed = QStringLiteral("正式版本记录读取失败");
 const QString noValidRelease = QStringLiteral("此架构尚无有效正式安装版本，请稍后重试");
 
-// "accepted " + the versionName of the release taken from `answer`, or the failure's description.
-QString outcome(const std::string& answer)
-{
-    try {
-        const DesktopRelease release
-            = acceptedRelease(QByteArray::fromStdString(answer), QString::fromStdString(machineChannel()));
-        return QStringLiteral("accepted ") + release.versionName;
-    } catch (const std::exception& error) {
-        return describe(error);
-    }
-}
+// The installer's own verdicts on an answer. Every other failure is a fault of the answer itself,
+// which the JSON parser or the record decoder reports as DecodingError.
+bool isVerdict(const QString& text) { return text == readFailed || text == noValidRelease; }
 
 struct AnswerCase {
     std::string name;
@@ -34,7 +27,23 @@ void PrintTo(const AnswerCase& test, std::ostream* stream) { *stream << test.nam
 
 class ReleaseAnswer : public testing::TestWithParam<AnswerCase> { };
 
-TEST_P(ReleaseAnswer, GivesTheExpectedOutcome) { EXPECT_EQ(outcome(GetParam().answer), GetParam().expected); }
+// "accepted " + the versionName of the release taken from the answer, or the failure's text, of the
+// failure's type; any other error (one that claims to come from the system, say) fails the test.
+TEST_P(ReleaseAnswer, GivesTheExpectedOutcome)
+{
+    const QString& expected = GetParam().expected;
+    try {
+        const DesktopRelease release
+            = acceptedRelease(QByteArray::fromStdString(GetParam().answer), QString::fromStdString(machineChannel()));
+        EXPECT_EQ(QStringLiteral("accepted ") + release.versionName, expected);
+    } catch (const InstallerError& verdict) {
+        EXPECT_EQ(verdict.message, expected);
+        EXPECT_TRUE(isVerdict(expected)) << "a fault of the answer came as the installer's verdict";
+    } catch (const DecodingError& fault) {
+        EXPECT_EQ(QString::fromUtf8(fault.what()), expected);
+        EXPECT_FALSE(isVerdict(expected)) << "a verdict came as a decoding error";
+    }
+}
 
 // An answer whose newest record is `newest` (build 9, versionName "new"), after an older valid one.
 std::string newestAfterValidOlder(const json& newest) { return releaseAnswer({ releaseRecord("old", 7), newest }); }
