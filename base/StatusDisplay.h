@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Phase.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,8 +12,8 @@ class StatusDisplay {
 public:
     virtual ~StatusDisplay() = default;
 
-    // Asynchronous: moves the step strip and heading to phase `n` (0 check, 1 download, 2 install, 3 done).
-    virtual void phase(qint64 n) = 0;
+    // Asynchronous: moves the step strip and heading to phase `n`.
+    virtual void phase(Phase n) = 0;
 
     // Asynchronous: replaces the status and detail lines.
     virtual void show(const QString& title, const QString& detail) = 0;

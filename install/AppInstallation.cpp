@@ -21,7 +21,7 @@ AppInstallation::AppInstallation(const Settings& settings, Runner& runner, Statu
 QString AppInstallation::installApp(const DesktopRelease& release, const StagedApp& staged, const QString& destination)
 {
     display.beginInstalling();
-    display.phase(2);
+    display.phase(Phase::installApplication);
     display.show(InstallTexts::installing(release.versionName), InstallTexts::authorize);
     const QString script = resourcePath(QStringLiteral("install-macos-application"), QStringLiteral("sh"));
     if (script.isEmpty())

@@ -40,16 +40,15 @@ void Worker::runStages(const QString& destination)
     const DesktopRelease release = latest(cacheFolder, settings, runner);
     PackageDownload::removeOtherArchives(cacheFolder, release);
     const QString packageURL = release.archiveURL().value(); // an accepted release always has one
-    display.phase(1);
+    display.phase(Phase::downloadAndVerify);
     const QString archive
         = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cacheFolder);
     const StagedApp staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
     const QString installed = AppInstallation(settings, runner, display).installApp(release, staged, destination);
     display.complete(installed);
-    display.phase(3);
+    display.phase(Phase::done);
     removeItem(archive);
-    display.show(QStringLiteral("安装完成"),
-        QStringLiteral("MIRVA ") + release.versionName + QStringLiteral(" 已安装到所选位置"));
+    display.show(Texts::installed, Texts::installedDetail(release.versionName));
 }
 
 // The folder named after the installer inside the user's cache folder, created when missing, and

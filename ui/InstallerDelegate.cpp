@@ -110,9 +110,8 @@ void InstallerDelegate::loadAfterFirstFrame()
 
 void InstallerDelegate::start()
 {
-    if (completed) {
-        if (installedApp)
-            openApplication(*installedApp);
+    if (completed()) {
+        openApplication(*installedApp);
         QApplication::quit();
         return;
     }
@@ -125,7 +124,7 @@ void InstallerDelegate::start()
     }
     destination = *accepted;
     lockControls();
-    phase(0);
+    phase(Phase::checkVersion);
     show(QStringLiteral("正在读取最新版本"), QStringLiteral("连接正式版本服务…"));
     thread = std::thread([this, folder = destination] { worker.installLatest(folder); });
 }
@@ -205,7 +204,7 @@ void InstallerDelegate::postWhileAlive(std::function<void()> block)
     });
 }
 
-void InstallerDelegate::phase(qint64 n)
+void InstallerDelegate::phase(Phase n)
 {
     postWhileAlive([this, n] {
         steps->setText(stepStripText(n));
@@ -273,10 +272,7 @@ void InstallerDelegate::beginInstalling()
 
 void InstallerDelegate::complete(const QString& app)
 {
-    runOnMainThread([this, app] {
-        installedApp = app;
-        completed = true;
-    });
+    runOnMainThread([this, app] { installedApp = app; });
 }
 
 void InstallerDelegate::finish()
@@ -291,11 +287,11 @@ void InstallerDelegate::finalBlock()
     if (timer)
         timer->stop();
     progress->stopAnimation();
-    browse->setEnabled(!completed);
+    browse->setEnabled(!completed());
     busy = false;
-    location->setReadOnly(completed);
+    location->setReadOnly(completed());
     installing = false;
-    button->setText(completed ? QStringLiteral("完成并启动") : QStringLiteral("重试安装"));
+    button->setText(completed() ? QStringLiteral("完成并启动") : QStringLiteral("重试安装"));
     button->setEnabled(true);
     if (quitWhenAttemptEnds)
         emit quitRequested();

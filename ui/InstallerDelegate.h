@@ -49,7 +49,7 @@ public:
     void bringToFront();
 
     // StatusDisplay, callable from any thread.
-    void phase(qint64 n) override;
+    void phase(Phase n) override;
     void show(const QString& title, const QString& detail) override;
     void downloadStarted(const QString& partialPath, qint64 totalBytes) override;
     void downloadFinished() override;
@@ -61,7 +61,7 @@ public:
     // Read by tests and by the process entry.
     bool isBusy() const { return busy; }
     bool isInstalling() const { return installing; }
-    bool isCompleted() const { return completed; }
+    bool isCompleted() const { return completed(); }
     const std::optional<QString>& installedApplication() const { return installedApp; }
     const QString& destinationFolder() const { return destination; }
     const Settings& settingsInUse() const { return settings; }
@@ -80,24 +80,27 @@ private:
     void lockControls();
     void finalBlock();
     void pollDownload(const QString& partialPath, double totalBytes);
+    // The application has been installed and its version confirmed: the completion block has
+    // recorded `installedApp`. Never undone.
+    bool completed() const { return installedApp.has_value(); }
 
     std::unique_ptr<InstallerWindow> window;
     QLabel* heading;
     QLabel* steps;
-    bool completed = false;
     QLineEdit* location;
     QPushButton* browse;
     static inline const QString defaultDestination = QStringLiteral("/Applications/mirva");
     QString destination = defaultDestination;
-    std::optional<QString> installedApp;
+    std::optional<QString> installedApp; // set by the completion block; see completed()
     QLabel* status;
     QLabel* detail;
     ProgressIndicator* progress;
     QPushButton* button;
     QPushButton* later;
-    bool busy = false;
-    bool installing = false;
-    bool quitWhenAttemptEnds = false; // a quit came while `installing`
+    // Each flag is raised in one place and, but for the last, lowered by the final block only.
+    bool busy = false; // raised by lockControls(), for an accepted click
+    bool installing = false; // raised by beginInstalling(); only while `busy`
+    bool quitWhenAttemptEnds = false; // raised by quitAttempt() while `installing`; never lowered
     std::unique_ptr<QTimer> timer;
     Runner runner; // holds `lock`, `cancelled` and `child`
 

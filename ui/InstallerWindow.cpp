@@ -225,7 +225,7 @@ void InstallerWindow::bindReturnKey(QPushButton* button)
 void InstallerWindow::describeForAssistiveTechnology(const WindowControls& controls, QWidget* separator)
 {
     setAccessibleInterface(this, new QAccessibleWidget(this, QAccessible::Window));
-    controls.steps->setAccessibleName(stepStripAccessibleName(-1));
+    controls.steps->setAccessibleName(stepStripAccessibleName(std::nullopt));
     controls.progress->setAccessibleName(QStringLiteral("安装进度"));
     logoView->setAccessibleName(QStringLiteral("MIRVA 标志"));
     setAccessibleInterface(logoView, new QAccessibleWidget(logoView, QAccessible::Graphic));

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The steps in their order, each with the name the strip shows for it.
+const std::array<Phase, 4> phases { Phase::checkVersion, Phase::downloadAndVerify, Phase::installApplication,
+    Phase::done };
 const std::array<QString, 4> names { QStringLiteral("检查版本"), QStringLiteral("下载与校验"),
     QStringLiteral("安装应用"), QStringLiteral("完成") };
 
@@ -19,8 +22,14 @@ const std::array<QString, 3> spokenStates { QStringLiteral("已完成"), QString
 const std::array<QString, 4> numbers { QStringLiteral("① "), QStringLiteral("② "), QStringLiteral("③ "),
     QStringLiteral("④ ") };
 
-// The state of step `i` in phase `n`, as an index into the tables above.
-std::size_t stateOf(qint64 i, qint64 n) { return i < n ? 0 : i == n ? 1 : 2; }
+// The state of `step` in phase `current`, as an index into the tables above; before the first
+// phase every step is pending.
+std::size_t stateOf(Phase step, std::optional<Phase> current)
+{
+    if (!current || step > *current)
+        return 2;
+    return step < *current ? 0 : 1;
+}
 
 // Each step's name after the prefix `prefixOf(i)` gives step `i`, as the strip shows them.
 QString stripOf(const std::function<QString(std::size_t)>& prefixOf)
@@ -38,24 +47,27 @@ QString stepStripNumberedText()
     return stripOf([](std::size_t i) { return numbers[i]; });
 }
 
-QString stepStripText(qint64 n)
+QString stepStripText(Phase current)
 {
-    return stripOf([n](std::size_t i) { return markers[stateOf(qint64(i), n)]; });
+    return stripOf([current](std::size_t i) { return markers[stateOf(phases[i], current)]; });
 }
 
-QString stepStripAccessibleName(qint64 n)
+QString stepStripAccessibleName(std::optional<Phase> current)
 {
     QStringList items;
-    for (qint64 i = 0; i < qint64(names.size()); ++i)
-        items << names[std::size_t(i)] + QStringLiteral("：") + spokenStates[stateOf(i, n)];
+    for (std::size_t i = 0; i < names.size(); ++i)
+        items << names[i] + QStringLiteral("：") + spokenStates[stateOf(phases[i], current)];
     return items.join(QStringLiteral("；"));
 }
 
-QString headingText(qint64 n)
+QString headingText(Phase current)
 {
-    if (n == 2)
+    switch (current) {
+    case Phase::installApplication:
         return QStringLiteral("正在安装 MIRVA");
-    if (n == 3)
+    case Phase::done:
         return QStringLiteral("安装完成");
-    return QStringLiteral("正在准备 MIRVA");
+    default:
+        return QStringLiteral("正在准备 MIRVA");
+    }
 }

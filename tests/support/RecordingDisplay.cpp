@@ -5,9 +5,9 @@ RecordingDisplay::RecordingDisplay(StatusDisplay& display)
 {
 }
 
-void RecordingDisplay::phase(qint64 n)
+void RecordingDisplay::phase(Phase n)
 {
-    record(QStringLiteral("phase %1").arg(n));
+    record(QStringLiteral("phase %1").arg(qint64(n)));
     if (display)
         display->phase(n);
 }

@@ -15,7 +15,7 @@ public:
     RecordingDisplay() = default;
     explicit RecordingDisplay(StatusDisplay& display);
 
-    void phase(qint64 n) override;
+    void phase(Phase n) override;
     void show(const QString& title, const QString& detail) override;
     void downloadStarted(const QString& partialPath, qint64 totalBytes) override;
     void downloadFinished() override;

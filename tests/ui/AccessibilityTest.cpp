@@ -108,7 +108,7 @@ TEST_F(Accessibility, AnAttemptIsReadAsItGoes)
 }
 
 struct SpokenPhase {
-    qint64 phase;
+    Phase phase;
     const char* name;
 };
 
@@ -122,10 +122,13 @@ TEST_P(SpokenStepStrip, SaysEachStepsState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, SpokenStepStrip,
-    testing::Values(SpokenPhase { 0, "检查版本：进行中；下载与校验：未开始；安装应用：未开始；完成：未开始" },
-        SpokenPhase { 1, "检查版本：已完成；下载与校验：进行中；安装应用：未开始；完成：未开始" },
-        SpokenPhase { 2, "检查版本：已完成；下载与校验：已完成；安装应用：进行中；完成：未开始" },
-        SpokenPhase { 3, "检查版本：已完成；下载与校验：已完成；安装应用：已完成；完成：进行中" }));
+    testing::Values(
+        SpokenPhase { Phase::checkVersion, "检查版本：进行中；下载与校验：未开始；安装应用：未开始；完成：未开始" },
+        SpokenPhase {
+            Phase::downloadAndVerify, "检查版本：已完成；下载与校验：进行中；安装应用：未开始；完成：未开始" },
+        SpokenPhase {
+            Phase::installApplication, "检查版本：已完成；下载与校验：已完成；安装应用：进行中；完成：未开始" },
+        SpokenPhase { Phase::done, "检查版本：已完成；下载与校验：已完成；安装应用：已完成；完成：进行中" }));
 
 TEST_F(Accessibility, TheStatusIsDescribedByWhatTheDetailLineShowsNow)
 {

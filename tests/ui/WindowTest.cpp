@@ -98,7 +98,7 @@ TEST_F(Window, LogoAndIconComeFromTheResources)
 }
 
 struct PhaseCase {
-    qint64 phase;
+    Phase phase;
     const char* steps;
     const char* heading;
 };
@@ -114,12 +114,16 @@ TEST_P(StepStrip, ShowsThePhase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, StepStrip,
-    testing::Values(PhaseCase { 0, "● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
-        PhaseCase { 1, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
-        PhaseCase { 2, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA" },
-        PhaseCase { 3, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成" },
-        PhaseCase { -1, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
-        PhaseCase { 4, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA" }));
+    testing::Values(
+        PhaseCase { Phase::checkVersion, "● 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase {
+            Phase::downloadAndVerify, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase {
+            Phase::installApplication, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA" },
+        PhaseCase { Phase::done, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成" },
+        // Values beside the steps follow the same rules.
+        PhaseCase { Phase { -1 }, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
+        PhaseCase { Phase { 4 }, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA" }));
 
 TEST_F(Window, ReportsAppearOnlyAfterTheCallerReturnsToTheEventLoop)
 {
