@@ -1,4 +1,5 @@
 #include "tests/support/ArchiveFiles.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archiveRoute = "/cdn/MIRVA.zip";
 constexpr int steps = 50;
 
@@ -80,7 +80,7 @@ protected:
         record = with(record, "packageUrl", service.baseURL().toStdString() + archiveRoute);
         record = with(record, "packageHash", sha256Hex(content));
         record = with(record, "packageSize", content.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
         service.respond(archiveRoute, answerWith(service, fault));
 
         InstallerProcess installer(service.baseURL(), curl);

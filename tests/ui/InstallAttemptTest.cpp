@@ -20,7 +20,6 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archivePath = "/cdn/MIRVA-2.4.1.zip";
 
 // Whole attempts in the real window on the offscreen platform, started by a click, against the
@@ -34,7 +33,7 @@ protected:
         record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath);
         record = with(record, "packageHash", digest);
         record = with(record, "packageSize", archive.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
         delegate.applicationDidFinishLaunching();
     }
 
