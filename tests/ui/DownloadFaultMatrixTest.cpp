@@ -1,7 +1,6 @@
 #include "tests/support/ArchiveFiles.h"
 #include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
-#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QDir>
@@ -76,11 +75,7 @@ protected:
     void attempt(Fault fault)
     {
         TestReleaseService service;
-        nlohmann::json record = releaseRecord("2.4.1", 241);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archiveRoute);
-        record = with(record, "packageHash", sha256Hex(content));
-        record = with(record, "packageSize", content.size());
-        service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.announceRelease("2.4.1", 241, archiveRoute, content);
         service.respond(archiveRoute, answerWith(service, fault));
 
         InstallerProcess installer(service.baseURL(), curl);

@@ -2,7 +2,6 @@
 #include "base/Mebibyte.h"
 #include "tests/support/ArchiveFiles.h"
 #include "tests/support/FakeTool.h"
-#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QDeadlineTimer>
@@ -26,11 +25,7 @@ protected:
     InstallerProcessTest()
     {
         qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
-        nlohmann::json record = releaseRecord("2.4.1", 241);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archiveRoute);
-        record = with(record, "packageHash", sha256Hex(content));
-        record = with(record, "packageSize", content.size());
-        service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.announceRelease("2.4.1", 241, archiveRoute, content);
         service.respond(archiveRoute, service.archive(content, { .holdAfter = size_t(mebibyte) }));
     }
 
