@@ -11,7 +11,7 @@
 void NobodyFixture::SetUp()
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run attempts as another user";
+        GTEST_SKIP() << "needs root to act as the user nobody";
     ASSERT_TRUE(root.isValid());
     openToOthers(root.path());
     const QString authority = TestCertificates::shared().authorityPath();
