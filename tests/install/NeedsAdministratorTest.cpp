@@ -16,11 +16,8 @@ namespace {
 // Folders owned by root and by the unprivileged user `nobody`, who answers the question.
 class NeedsAdministratorTest : public NobodyFixture {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        NobodyFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         makeFolder("root-owned", 0);
         makeFolder("user-owned", nobody);
         makeFolder("user-owned/with-app", nobody);

@@ -17,6 +17,7 @@ void NobodyFixture::SetUp()
     const QString authority = TestCertificates::shared().authorityPath();
     openToOthers(QFileInfo(authority).path());
     ASSERT_TRUE(QFile::setPermissions(authority, QFile::permissions(authority) | QFile::ReadOther));
+    prepare();
 }
 
 QString NobodyFixture::nobodysFolder(const QString& name) const

@@ -15,7 +15,10 @@ inline constexpr uid_t nobody = 65534;
 // nobody's curl. Skips the test when it does not run as root.
 class NobodyFixture : public testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() final;
+
+    // What a test adds to the set-up, once the folder and the authority are open to nobody.
+    virtual void prepare() { }
 
     // A fresh folder `name` in `root`, owned by nobody: whatever stood there is removed first.
     QString nobodysFolder(const QString& name) const;

@@ -46,13 +46,7 @@ SignedRelease::Adjustment folderOfMode(mode_t mode)
 // folder. Nothing but the current release's archive, and that only after a failure.
 class CleanUpTest : public NobodyFixture {
 protected:
-    void SetUp() override
-    {
-        NobodyFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
-    }
+    void prepare() override { qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache")))); }
 
     void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
 

@@ -24,11 +24,8 @@ const QString helperName = QStringLiteral("attempt-helper");
 // (fake) authorization command, which refuses here.
 class InstallationRightsTest : public NobodyFixture {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        NobodyFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         for (const char* folder : { "cache", "user-owned", "records" })
             nobodysFolder(QString::fromLatin1(folder));
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("root-owned"))));
