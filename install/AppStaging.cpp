@@ -32,7 +32,7 @@ AppStaging::AppStaging(const Settings& settings, Runner& runner, StatusDisplay& 
 
 StagedApp AppStaging::stageApp(const DesktopRelease& release, const QString& archivePath, const QString& cacheFolder)
 {
-    display.show(InstallTexts::verifying, InstallTexts::versionToInstall(release.versionName));
+    display.show(InstallTexts::verifying, InstallTexts::verifyingDetail(release.versionName));
     // Removed with everything in it when a check throws.
     StagingFolder stagingFolder(cacheFolder);
     runner.run(settings.dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), archivePath, stagingFolder.path() });
@@ -55,9 +55,9 @@ QString AppStaging::selectApp(const QString& stagingFolder)
             apps << stagingFolder + QLatin1Char('/') + name;
     }
     if (error)
-        throw PlatformError::fromErrno(error.value(), QStringLiteral("无法读取文件夹 %1").arg(stagingFolder));
+        throw PlatformError::fromErrno(error.value(), InstallTexts::cannotReadFolder(stagingFolder));
     if (apps.size() != 1)
-        throw InstallerError(InstallTexts::appMismatch);
+        throw InstallerError(InstallTexts::bundleMismatch);
     return apps.front();
 }
 
@@ -67,7 +67,7 @@ void AppStaging::checkIdentity(const QString& app, const DesktopRelease& release
     const std::optional<Bundle> bundle = Bundle::open(app);
     if (!bundle || bundle->bundleIdentifier() != settings.agentBundleIdentifier
         || bundleShortVersion(app) != release.versionName)
-        throw InstallerError(InstallTexts::appMismatch);
+        throw InstallerError(InstallTexts::bundleMismatch);
 }
 
 void AppStaging::checkSignature(const QString& app)
@@ -81,5 +81,5 @@ void AppStaging::checkSignature(const QString& app)
 void AppStaging::checkRunningCopy()
 {
     if (!display.checkRunningCopy())
-        throw InstallerError(InstallTexts::copyRunning);
+        throw InstallerError(InstallTexts::waitForQuit);
 }

@@ -60,7 +60,7 @@ QString PackageDownload::downloadPackage(
     const QString archivePath = cacheFolder + QLatin1Char('/') + archiveFileName(release.packageHash);
     if (!isVerified(archivePath, release)) {
         const QString partialPath = archivePath + QStringLiteral(".partial");
-        display.show(PackageTexts::downloading(release.versionName), PackageTexts::resumable);
+        display.show(PackageTexts::downloading(release.versionName), PackageTexts::downloadingDetail);
         display.downloadStarted(partialPath, release.packageSize);
         if (!completeAlready(partialPath, release))
             transfer(partialPath, packageURL, release);

@@ -1,5 +1,7 @@
 #include "ui/StepStrip.h"
 
+#include "ui/WindowTexts.h"
+
 #include <QStringList>
 
 #include <array>
@@ -8,22 +10,18 @@
 
 namespace {
 
-// The steps in their order, each with the name the strip shows for it.
+// The steps in their order, as WindowTexts::stepNames names them.
 const std::array<Phase, 4> phases { Phase::checkVersion, Phase::downloadAndVerify, Phase::installApplication,
     Phase::done };
-const std::array<QString, 4> names { QStringLiteral("检查版本"), QStringLiteral("下载与校验"),
-    QStringLiteral("安装应用"), QStringLiteral("完成") };
 
 // By a step's state: done, current, pending.
 const std::array<QString, 3> markers { QStringLiteral("✓ "), QStringLiteral("● "), QStringLiteral("○ ") };
-const std::array<QString, 3> spokenStates { QStringLiteral("已完成"), QStringLiteral("进行中"),
-    QStringLiteral("未开始") };
 
 const std::array<QString, 4> numbers { QStringLiteral("① "), QStringLiteral("② "), QStringLiteral("③ "),
     QStringLiteral("④ ") };
 
-// The state of `step` in phase `current`, as an index into the tables above; before the first
-// phase every step is pending.
+// The state of `step` in phase `current`, as an index into `markers` and WindowTexts::spokenStates;
+// before the first phase every step is pending.
 std::size_t stateOf(Phase step, std::optional<Phase> current)
 {
     if (!current || step > *current)
@@ -35,8 +33,8 @@ std::size_t stateOf(Phase step, std::optional<Phase> current)
 QString stripOf(const std::function<QString(std::size_t)>& prefixOf)
 {
     QStringList items;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        items << prefixOf(i) + names[i];
+    for (std::size_t i = 0; i < WindowTexts::stepNames.size(); ++i)
+        items << prefixOf(i) + WindowTexts::stepNames[i];
     return items.join(QStringLiteral("     "));
 }
 
@@ -55,19 +53,20 @@ QString stepStripText(Phase current)
 QString stepStripAccessibleName(std::optional<Phase> current)
 {
     QStringList items;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        items << names[i] + QStringLiteral("：") + spokenStates[stateOf(phases[i], current)];
-    return items.join(QStringLiteral("；"));
+    for (std::size_t i = 0; i < WindowTexts::stepNames.size(); ++i)
+        items << WindowTexts::stepNames[i] + WindowTexts::stateSeparator
+                + WindowTexts::spokenStates[stateOf(phases[i], current)];
+    return items.join(WindowTexts::stepSeparator);
 }
 
 QString headingText(Phase current)
 {
     switch (current) {
     case Phase::installApplication:
-        return QStringLiteral("正在安装 MIRVA");
+        return WindowTexts::headingInstalling;
     case Phase::done:
-        return QStringLiteral("安装完成");
+        return WindowTexts::headingCompleted;
     default:
-        return QStringLiteral("正在准备 MIRVA");
+        return WindowTexts::headingPreparing;
     }
 }

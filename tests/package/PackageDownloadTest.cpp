@@ -187,8 +187,7 @@ TEST_F(PackageDownloadTest, RunsCurlHttpsOnlyResumingIntoThePartialFile)
 }
 
 // 48 MiB served from memory; an earlier attempt left the first 40 MiB. The service holds its
-// answer back until the request has come and a poll has shown what is on disk (a loaded machine
-// may poll before curl has asked).
+// answer back until the first poll has shown what is on disk.
 TEST_F(PackageDownloadTest, ContinuesAPartialFileLeftByAnEarlierAttempt)
 {
     const std::string content = patterned(48 * 1048576);
@@ -197,10 +196,11 @@ TEST_F(PackageDownloadTest, ContinuesAPartialFileLeftByAnEarlierAttempt)
     service.respond(archiveRoute, service.archive(content, { .holdAfter = 0 }));
 
     start(release);
-    ASSERT_TRUE(processEventsUntil(
-        [this] { return !service.requests().empty() && detailText().endsWith(QStringLiteral(" / 48.0 MB")); }));
+    ASSERT_TRUE(processEventsUntil([this] { return detailText().endsWith(QStringLiteral(" / 48.0 MB")); }));
     EXPECT_EQ(detailText(), QStringLiteral("40.0 / 48.0 MB"));
     EXPECT_EQ(progress()->value(), 83);
+    // The poll shows the partial file as soon as the attempt starts, maybe before curl has asked.
+    ASSERT_TRUE(processEventsUntil([this] { return !service.requests().empty(); }));
     EXPECT_EQ(rangesAsked(), std::vector<std::string> { "bytes=41943040-" });
     service.openGate();
 
