@@ -1,5 +1,5 @@
 // Records every process that ends on this machine while it runs: when it started and ended, its
-// exit status and its peak resident memory, from the kernel's per-task accounting (taskstats),
+// exit status, the processor time it used and its peak resident memory, from the kernel's per-task accounting (taskstats),
 // which reports each exit as it happens. Nothing is sampled and the processes run unchanged, so
 // end-to-end.sh can time the installer's tools and weigh their memory without touching them.
 // With --deletions FOLDER it also records the moment each entry of FOLDER is deleted.
@@ -7,7 +7,7 @@
 // Usage: exit-recorder OUTPUT [--deletions FOLDER]
 // Writes "ready" to standard output once it listens, then closes it; runs until SIGTERM or SIGINT.
 // OUTPUT lines, times in microseconds since the epoch:
-//   exit PID PPID START END STATUS PEAK_KIB COMMAND
+//   exit PID PPID START END STATUS PEAK_KIB CPU COMMAND   (CPU: user and system time, microseconds)
 //   deleted TIME NAME
 //   lost COUNT           (at the end, when the kernel dropped reports for want of buffer room)
 // Needs root: listening to every exit takes CAP_NET_ADMIN.
@@ -147,9 +147,10 @@ void printExit(std::FILE* output, const char* payload, std::size_t length, std::
     if (stats.ac_pid != stats.ac_tgid)
         return;
     const std::string command(stats.ac_comm, strnlen(stats.ac_comm, sizeof stats.ac_comm));
-    std::fprintf(output, "exit %u %u %lld %lld %u %llu %s\n", stats.ac_pid, stats.ac_ppid,
+    std::fprintf(output, "exit %u %u %lld %lld %u %llu %llu %s\n", stats.ac_pid, stats.ac_ppid,
         static_cast<long long>(end - std::int64_t(stats.ac_etime)), static_cast<long long>(end), stats.ac_exitcode,
-        static_cast<unsigned long long>(stats.hiwater_rss), command.c_str());
+        static_cast<unsigned long long>(stats.hiwater_rss),
+        static_cast<unsigned long long>(stats.ac_utime + stats.ac_stime), command.c_str());
 }
 
 void readExits(int socket, std::FILE* output, long& lost)

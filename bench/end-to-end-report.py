@@ -3,8 +3,8 @@
 their ratio, the installer's peak resident memory against its idle size, and every tool's peak.
 
 Usage: end-to-end-report.py RECORDS RUNS ARCHIVE_NAME
-RECORDS: exit-recorder's lines ("exit PID PPID START END STATUS PEAK_KIB COMMAND", "deleted TIME
-NAME", "lost COUNT"; times in microseconds). RUNS: one line per round and side,
+RECORDS: exit-recorder's lines ("exit PID PPID START END STATUS PEAK_KIB CPU COMMAND", "deleted
+TIME NAME", "lost COUNT"; times in microseconds). RUNS: one line per round and side,
 "installer ROUND PID CLICK IDLE_RSS_KIB IDLE_HWM_KIB" or "bare ROUND PID..." (curl, sha256sum,
 bsdtar, cp in that order).
 """
@@ -12,7 +12,7 @@ import statistics
 import sys
 from collections import namedtuple
 
-Exit = namedtuple("Exit", "pid ppid start end status peak command")
+Exit = namedtuple("Exit", "pid ppid start end status peak cpu command")
 INSTALLER_TARGET_KIB = 16 * 1024
 TOOL_TARGET_KIB = 64 * 1024
 
@@ -26,9 +26,9 @@ def read_records(path):
     exits, deletions = [], []
     with open(path) as records:
         for line in records:
-            words = line.split(" ", 7)
+            words = line.split(" ", 8)
             if words[0] == "exit":
-                exits.append(Exit(*map(int, words[1:7]), words[7].rstrip("\n")))
+                exits.append(Exit(*map(int, words[1:8]), words[8].rstrip("\n")))
             elif words[0] == "deleted":
                 deletions.append((int(words[1]), words[2].rstrip("\n")))
             elif words[0] == "lost":
@@ -87,14 +87,17 @@ def installer_round(exits, deletions, archive, pid, click):
         name = chain(record, by_pid, pid)
         seen[name] = seen.get(name, 0) + 1
         key = name if seen[name] == 1 else f"{name} #{seen[name]}"
-        tools[key] = ((record.end - record.start) / 1e6, record.peak)
-    return stages, tools, ended_after(exits, pid, click).peak
+        tools[key] = ((record.end - record.start) / 1e6, record.peak, record.cpu / 1e6)
+    own = ended_after(exits, pid, click)
+    cpu = (own.cpu + sum(record.cpu for record in tree)) / 1e6
+    return stages, tools, own.peak, cpu
 
 
 def bare_round(exits, pids, since):
     steps = [ended_after(exits, pid, since) for pid in pids]
     stages = [(step.end - step.start) / 1e6 for step in steps]
-    return stages, steps[-1].end - steps[0].start, {step.command: step.peak for step in steps}
+    cpu = sum(step.cpu for step in steps) / 1e6
+    return stages, steps[-1].end - steps[0].start, {step.command: step.peak for step in steps}, cpu
 
 
 def median(values):
@@ -113,8 +116,8 @@ def main(records_path, runs_path, archive):
             words = line.split()
             if words[0] == "installer":
                 pid, click, idle_rss, idle_hwm = map(int, words[2:6])
-                stages, tools, peak = installer_round(exits, deletions, archive, pid, click)
-                installer[words[1]] = (stages, tools, peak, idle_rss, idle_hwm)
+                stages, tools, peak, cpu = installer_round(exits, deletions, archive, pid, click)
+                installer[words[1]] = (stages, tools, peak, idle_rss, idle_hwm, cpu)
             else:
                 bare[words[1]] = list(map(int, words[2:]))
     first_click = min(int(line.split()[3]) for line in open(runs_path) if line.startswith("installer"))
@@ -141,6 +144,10 @@ def main(records_path, runs_path, archive):
     theirs = median([bare[r][1] / 1e6 for r in rounds])
     print(f"  {'total':40s} {mine:8.3f} {theirs:7.3f} {ratio(mine, theirs)}"
           f"   (median of the rounds' ratios {median(paired):.2f}; target <= 1.0)")
+    mine = median([installer[r][5] for r in rounds])
+    theirs = median([bare[r][3] for r in rounds])
+    print(f"  {'processor time (user + system)':40s} {mine:8.3f} {theirs:7.3f} {ratio(mine, theirs)}"
+          "   (installer: its whole life and every process it started)")
 
     print("\nmemory (KiB, median over the rounds)")
     idle = median([installer[r][3] for r in rounds])
@@ -150,7 +157,7 @@ def main(records_path, runs_path, archive):
     print(f"  installer: idle {idle:.0f} (VmRSS before Return; high-water mark then {idle_hwm:.0f}),"
           f" peak {peak:.0f}; peak - idle at most {growth} over the rounds"
           f" (target <= {INSTALLER_TARGET_KIB}) {'ok' if growth <= INSTALLER_TARGET_KIB else 'OVER'}")
-    print(f"  {'process started by the installer':52s} {'seconds':>8s} {'peak':>8s}")
+    print(f"  {'process started by the installer':52s} {'seconds':>8s} {'cpu s':>8s} {'peak':>8s}")
     order = list(installer[rounds[0]][1])
     for key in [k for r in rounds for k in installer[r][1] if k not in order]:
         order.append(key)
@@ -158,7 +165,8 @@ def main(records_path, runs_path, archive):
     for key in order:
         values = [installer[r][1][key] for r in rounds if key in installer[r][1]]
         largest = max([largest] + [value[1] for value in values])
-        print(f"  {key:52s} {median([v[0] for v in values]):8.3f} {median([v[1] for v in values]):8.0f}")
+        print(f"  {key:52s} {median([v[0] for v in values]):8.3f} {median([v[2] for v in values]):8.3f}"
+              f" {median([v[1] for v in values]):8.0f}")
     print(f"  largest peak of a tool: {largest} (target <= {TOOL_TARGET_KIB})"
           f" {'ok' if largest <= TOOL_TARGET_KIB else 'OVER'}")
     print("  bare pipeline: " + ", ".join(
