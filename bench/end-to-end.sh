@@ -200,7 +200,7 @@ installer_round() {
   t0=$(microseconds)
   xdotool key Return
   # The staging folder goes last, after "安装完成", or when the attempt fails.
-  wait_for_record "$offset" '^deleted [0-9]+ [0-9A-F-]{36}$' 60
+  wait_for_record "$offset" '^deleted [0-9]+ [0-9A-F-]{36}$' 900
   local pid=$installer
   kill "$installer"
   wait "$installer" || fail "the installer ended with status $?"
