@@ -9,6 +9,7 @@
 // OUTPUT lines, times in microseconds since the epoch:
 //   exit PID PPID START END STATUS PEAK_KIB CPU COMMAND   (CPU: user and system time, microseconds)
 //   deleted TIME NAME
+//   thread TGID END CPU  (another thread of process TGID ended; its processor time counts for it)
 //   lost COUNT           (at the end, when the kernel dropped reports for want of buffer room)
 // Needs root: listening to every exit takes CAP_NET_ADMIN.
 
@@ -139,13 +140,16 @@ int listenToExits()
     return socket;
 }
 
-// Prints the report of a process's last thread; the reports of other threads are dropped.
+// Prints the report of a process's main thread, or the processor time of another thread.
 void printExit(std::FILE* output, const char* payload, std::size_t length, std::int64_t end)
 {
     taskstats stats {};
     std::memcpy(&stats, payload, std::min(length, sizeof stats));
-    if (stats.ac_pid != stats.ac_tgid)
+    if (stats.ac_pid != stats.ac_tgid) {
+        std::fprintf(output, "thread %u %lld %llu\n", stats.ac_tgid, static_cast<long long>(end),
+            static_cast<unsigned long long>(stats.ac_utime + stats.ac_stime));
         return;
+    }
     const std::string command(stats.ac_comm, strnlen(stats.ac_comm, sizeof stats.ac_comm));
     std::fprintf(output, "exit %u %u %lld %lld %u %llu %llu %s\n", stats.ac_pid, stats.ac_ppid,
         static_cast<long long>(end - std::int64_t(stats.ac_etime)), static_cast<long long>(end), stats.ac_exitcode,

@@ -3,8 +3,8 @@
 their ratio, the installer's peak resident memory against its idle size, and every tool's peak.
 
 Usage: end-to-end-report.py RECORDS RUNS ARCHIVE_NAME
-RECORDS: exit-recorder's lines ("exit PID PPID START END STATUS PEAK_KIB CPU COMMAND", "deleted
-TIME NAME", "lost COUNT"; times in microseconds). RUNS: one line per round and side,
+RECORDS: exit-recorder's lines ("exit PID PPID START END STATUS PEAK_KIB CPU COMMAND", "thread
+TGID END CPU", "deleted TIME NAME", "lost COUNT"; times in microseconds). RUNS: one line per round and side,
 "installer ROUND PID CLICK IDLE_RSS_KIB IDLE_HWM_KIB" or "bare ROUND PID..." (curl, sha256sum,
 bsdtar, cp in that order).
 """
@@ -23,18 +23,30 @@ def fail(message):
 
 
 def read_records(path):
-    exits, deletions = [], []
+    exits, threads, deletions = [], [], []
     with open(path) as records:
         for line in records:
             words = line.split(" ", 8)
             if words[0] == "exit":
                 exits.append(Exit(*map(int, words[1:8]), words[8].rstrip("\n")))
+            elif words[0] == "thread":
+                threads.append(tuple(map(int, words[1:4])))
             elif words[0] == "deleted":
                 deletions.append((int(words[1]), words[2].rstrip("\n")))
             elif words[0] == "lost":
                 fail(f"the kernel dropped {words[1].strip()} exit reports; run again on a quieter machine")
-    exits.sort(key=lambda record: record.start)
-    return exits, deletions
+    return sorted(with_threads(exits, threads), key=lambda record: record.start), deletions
+
+
+def with_threads(exits, threads):
+    """The exits with the processor time of each process's other threads added to its own. Those
+    end before the main thread's report or, when the process exits as a whole, right after it."""
+    by_process = {}
+    for tgid, end, cpu in threads:
+        by_process.setdefault(tgid, []).append((end, cpu))
+    return [record._replace(cpu=record.cpu + sum(
+        cpu for end, cpu in by_process.get(record.pid, []) if record.start <= end <= record.end + 1_000_000))
+        for record in exits]
 
 
 def ended_after(exits, pid, moment):
