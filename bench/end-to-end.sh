@@ -48,15 +48,17 @@ free_port() {
 
 # The release service's address is fixed when the installer is built: the tree keeps the port it
 # was given while that port is free, and is configured with another one otherwise (never 8443,
-# which the demo uses).
+# which the demo uses). The agent identifier is the benchmark's own, so that no copy of MIRVA that
+# something else on the machine runs (tests, the demo) stops an attempt with the running-copy alert.
 if [[ -z ${MIRVA_END_TO_END_DISPLAY_READY:-} ]]; then
   [[ -f $build/CMakeCache.txt ]] ||
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVA_BUILD_TESTS=OFF >/dev/null
   port=$(build_setting MIRVA_RELEASE_SERVICE_BASE_URL | sed -n 's|^https://127\.0\.0\.1:\([0-9]*\)$|\1|p')
   if [[ -z $port || $port == 8443 ]] || ! port_free "$port"; then
     port=$(free_port)
-    cmake -S . -B "$build" -DMIRVA_RELEASE_SERVICE_BASE_URL="https://127.0.0.1:$port" >/dev/null
   fi
+  cmake -S . -B "$build" -DMIRVA_RELEASE_SERVICE_BASE_URL="https://127.0.0.1:$port" \
+    -DMIRVA_AGENT_BUNDLE_IDENTIFIER=com.velloa.endtoend.MirAgent >/dev/null
   cmake --build "$build" -j 2 --target mirva-installer ditto codesign spctl osascript check-bundle-info \
     renameat2 mirva-release mirva-demo-signing-key exit-recorder >/dev/null
   export MIRVA_END_TO_END_DISPLAY_READY=1
