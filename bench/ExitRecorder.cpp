@@ -1,8 +1,9 @@
 // Records every process that ends on this machine while it runs: when it started and ended, its
-// exit status, the processor time it used and its peak resident memory, from the kernel's per-task accounting (taskstats),
-// which reports each exit as it happens. Nothing is sampled and the processes run unchanged, so
-// end-to-end.sh can time the installer's tools and weigh their memory without touching them.
-// With --deletions FOLDER it also records the moment each entry of FOLDER is deleted.
+// exit status, the processor time it used and its peak resident memory, from the kernel's
+// per-task accounting (taskstats), which reports each exit as it happens. Nothing is sampled and
+// the processes run unchanged, so end-to-end.sh can time the installer's tools and weigh their
+// memory without touching them. With --deletions FOLDER it also records the moment each entry of
+// FOLDER is deleted.
 //
 // Usage: exit-recorder OUTPUT [--deletions FOLDER]
 // Writes "ready" to standard output once it listens, then closes it; runs until SIGTERM or SIGINT.
@@ -49,8 +50,7 @@ void stop(int) { stopping = 1; }
 
 std::int64_t nowMicroseconds()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -65,8 +65,8 @@ void appendAttribute(std::vector<char>& message, std::uint16_t type, std::string
 }
 
 // Sends one generic netlink request and returns its answer (or acknowledgement).
-std::vector<char> request(int socket, std::uint16_t family, std::uint8_t command, std::uint16_t attribute,
-    std::string_view payload)
+std::vector<char> request(
+    int socket, std::uint16_t family, std::uint8_t command, std::uint16_t attribute, std::string_view payload)
 {
     std::vector<char> message(NLMSG_HDRLEN + GENL_HDRLEN);
     appendAttribute(message, attribute, payload);
@@ -175,7 +175,8 @@ void readExits(int socket, std::FILE* output, long& lost)
             if (message->nlmsg_type < NLMSG_MIN_TYPE)
                 continue;
             forEachAttribute(static_cast<const char*>(NLMSG_DATA(message)) + GENL_HDRLEN,
-                message->nlmsg_len - NLMSG_HDRLEN - GENL_HDRLEN, [&](int type, const char* aggregate, std::size_t size) {
+                message->nlmsg_len - NLMSG_HDRLEN - GENL_HDRLEN,
+                [&](int type, const char* aggregate, std::size_t size) {
                     if (type != TASKSTATS_TYPE_AGGR_PID)
                         return;
                     forEachAttribute(aggregate, size, [&](int inner, const char* stats, std::size_t statsSize) {
@@ -219,7 +220,7 @@ int main(int argc, char** argv)
     std::FILE* output = std::fopen(argv[1], "w");
     if (output == nullptr)
         fail(argv[1]);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = stop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
