@@ -210,7 +210,7 @@ installer_round() {
   grep -q -E "^deleted [0-9]+ $digest\.zip$" <(tail -c +"$((offset + 1))" "$records") ||
     fail "round $round: the installation did not complete (no archive was removed)"
   local bundle=$destination/VelloaMIRVA.app
-  grep -q "<string>$version</string>" "$bundle/Contents/Info.plist" || fail "the installed bundle is not $version"
+  "$tools/check-bundle-info" "$bundle" CFBundleShortVersionString "$version" || fail "the installed bundle is not $version"
   "$tools/codesign" --verify --deep --strict "$bundle" || fail "codesign rejects the installed bundle"
   echo "installer $round $pid $t0 $idle_rss $idle_hwm" >>"$runs"
 }
