@@ -12,6 +12,15 @@ MainThreadQueue& MainThreadQueue::instance()
     return *queue;
 }
 
+namespace {
+// Made with the application, on its main thread: a worker's first hand-off then finds the queue
+// complete through the static's guard, which ThreadSanitizer follows, rather than only through
+// Qt's event queue, which it cannot see.
+void createQueue() { MainThreadQueue::instance(); }
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createQueue)
+
 void MainThreadQueue::post(std::function<void()> block)
 {
     {

@@ -199,6 +199,8 @@ TEST_F(PackageDownloadTest, ContinuesAPartialFileLeftByAnEarlierAttempt)
     ASSERT_TRUE(processEventsUntil([this] { return detailText().endsWith(QStringLiteral(" / 48.0 MB")); }));
     EXPECT_EQ(detailText(), QStringLiteral("40.0 / 48.0 MB"));
     EXPECT_EQ(progress()->value(), 83);
+    // The poll shows the partial file as soon as the attempt starts, maybe before curl has asked.
+    ASSERT_TRUE(processEventsUntil([this] { return !service.requests().empty(); }));
     EXPECT_EQ(rangesAsked(), std::vector<std::string> { "bytes=41943040-" });
     service.openGate();
 
