@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // At most one installer per user: the first to start holds a lock in its cache folder and
 // listens on a local socket beside it; a later one only knocks on that socket, so that the
@@ -29,11 +29,13 @@ public:
     bool anotherRuns() const { return !lock.isLocked(); }
 
 private:
-    void listen(const QString& socketPath);
-    static void knock(const QString& socketPath);
+    void listen();
+    void knock() const;
     void answerKnocks();
 
     std::function<void()> onKnock;
     QLockFile lock;
-    QLocalServer* listener = nullptr;
+    const QString socketPath;
+    int listener = -1;
+    QSocketNotifier* notifier = nullptr;
 };
