@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-// A plain Unix socket rather than Qt's local sockets: the network module and the libraries it
-// brings would be loaded before the window's first frame only to accept an empty connection.
+// Both run before the window's first frame, so both are the kernel's own: an flock, which the
+// kernel releases however its holder ends, where a lock file would have to be written, synced
+// to disk and judged stale; a plain Unix socket, where Qt's local sockets would load the network
+// module and its libraries only to accept an empty connection.
 
 namespace {
 
@@ -47,24 +51,42 @@ bool connectOnce(const sockaddr_un& address)
 
 SingleInstance::SingleInstance(const QString& folder, std::function<void()> onKnock)
     : onKnock(std::move(onKnock))
-    , lock(folder + QStringLiteral("/installer.lock"))
     , socketPath(folder + QStringLiteral("/installer.socket"))
 {
-    // Only a holder that has ended leaves a stale lock, never one that has held it long.
-    lock.setStaleLockTime(0);
-    lock.tryLock(0);
-    if (anotherRuns())
+    lock(folder + QStringLiteral("/installer.lock"));
+    if (another)
         knock();
-    else
+    else if (lockDescriptor >= 0)
         listen();
 }
 
+// The socket goes while the lock is still held: once the lock has gone, the socket at that path
+// may be a later installer's.
 SingleInstance::~SingleInstance()
 {
-    if (listener < 0)
+    if (listener >= 0) {
+        ::close(listener);
+        QFile::remove(socketPath);
+    }
+    if (lockDescriptor >= 0)
+        ::close(lockDescriptor);
+}
+
+// The lock file stays when the lock goes: removing it could let two installers lock two files.
+void SingleInstance::lock(const QString& path)
+{
+    const int descriptor
+        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (descriptor < 0)
         return;
-    ::close(listener);
-    QFile::remove(socketPath);
+    int result;
+    while ((result = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
+    if (result == 0) {
+        lockDescriptor = descriptor;
+        return;
+    }
+    another = errno == EWOULDBLOCK;
+    ::close(descriptor);
 }
 
 // A socket left by an installer that was killed is replaced; the lock says no one uses it.

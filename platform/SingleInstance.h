@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -18,7 +17,8 @@ public:
     // Main thread. Takes the lock in `folder` (an existing folder). When it is free, this
     // process is the one that runs, and `onKnock` is called on the main thread whenever a later
     // launch knocks. Otherwise knocks on the running one's socket, waiting briefly for it to
-    // listen.
+    // listen. When the lock cannot be taken at all (a folder it cannot write), the installer
+    // runs unguarded, as it does without a cache folder.
     SingleInstance(const QString& folder, std::function<void()> onKnock);
     ~SingleInstance() override;
 
@@ -26,16 +26,18 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Whether another installer already runs, so that this one must end.
-    bool anotherRuns() const { return !lock.isLocked(); }
+    bool anotherRuns() const { return another; }
 
 private:
+    void lock(const QString& path);
     void listen();
     void knock() const;
     void answerKnocks();
 
     std::function<void()> onKnock;
-    QLockFile lock;
     const QString socketPath;
+    int lockDescriptor = -1;
+    bool another = false;
     int listener = -1;
     QSocketNotifier* notifier = nullptr;
 };

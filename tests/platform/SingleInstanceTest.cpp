@@ -1,6 +1,9 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/EventLoop.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -61,6 +64,32 @@ TEST(SingleInstance, TheNextLaunchRunsOnceTheRunningOneHasEnded)
         const SingleInstance later(folder.path(), [] {});
         EXPECT_TRUE(later.anotherRuns());
         EXPECT_TRUE(processEventsUntil([&knocks] { return knocks == 1; }, 5000));
+    }
+}
+
+// Something in the lock file's place that cannot be locked is no running installer: ending here
+// would keep the installer from ever starting.
+TEST(SingleInstance, ALockThatCannotBeTakenLetsTheInstallerRunUnguarded)
+{
+    const struct {
+        const char* name;
+        void (*occupy)(const QString& lockPath);
+    } cases[] = {
+        { "folder", [](const QString& lockPath) { ASSERT_TRUE(QDir().mkdir(lockPath)); } },
+        { "link",
+            [](const QString& lockPath) { ASSERT_TRUE(QFile::link(lockPath + QStringLiteral(".target"), lockPath)); } },
+    };
+    for (const auto& occupied : cases) {
+        SCOPED_TRACE(occupied.name);
+        QTemporaryDir folder;
+        occupied.occupy(folder.filePath(QStringLiteral("installer.lock")));
+        const QDeadlineTimer quick(1000);
+        const SingleInstance first(folder.path(), [] {});
+        const SingleInstance second(folder.path(), [] {});
+        EXPECT_FALSE(first.anotherRuns());
+        EXPECT_FALSE(second.anotherRuns());
+        EXPECT_FALSE(quick.hasExpired()) << "it knocked";
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("installer.lock.target"))));
     }
 }
 
