@@ -11,13 +11,14 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 // Both run before the window's first frame, so both are the kernel's own: an flock, which the
-// kernel releases however its holder ends, where a lock file would have to be written, synced
-// to disk and judged stale; a plain Unix socket, where Qt's local sockets would load the network
-// module and its libraries only to accept an empty connection.
+// kernel releases however its holder ends, where a lock file would have to be written, synced to
+// disk and judged stale once its holder was killed; a plain Unix socket, where Qt's local sockets
+// would load the network module and its libraries only to accept an empty connection.
 
 namespace {
 
@@ -47,46 +48,71 @@ bool connectOnce(const sockaddr_un& address)
     return connected;
 }
 
+// Whether the flock was taken; errno says why not.
+bool lockExclusively(int descriptor)
+{
+    int result;
+    while ((result = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
+    return result == 0;
+}
+
+// Whether `descriptor` is still the file at `path`.
+bool isFileAt(int descriptor, const QByteArray& path)
+{
+    struct stat held { };
+    struct stat named { };
+    return ::fstat(descriptor, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, std::function<void()> onKnock)
     : onKnock(std::move(onKnock))
+    , lockPath(folder + QStringLiteral("/installer.lock"))
     , socketPath(folder + QStringLiteral("/installer.socket"))
 {
-    lock(folder + QStringLiteral("/installer.lock"));
+    lock();
     if (another)
         knock();
     else if (lockDescriptor >= 0)
         listen();
 }
 
-// The socket goes while the lock is still held: once the lock has gone, the socket at that path
-// may be a later installer's.
+// Both files go while the lock is still held: once it has gone, a file at either path may be a
+// later installer's.
 SingleInstance::~SingleInstance()
 {
     if (listener >= 0) {
         ::close(listener);
         QFile::remove(socketPath);
     }
-    if (lockDescriptor >= 0)
+    if (lockDescriptor >= 0) {
+        QFile::remove(lockPath);
         ::close(lockDescriptor);
+    }
 }
 
-// The lock file stays when the lock goes: removing it could let two installers lock two files.
-void SingleInstance::lock(const QString& path)
+// An installer that ends removes its lock file, so a file locked just after its holder removed it
+// guards nothing: it is opened anew, a bounded number of times.
+void SingleInstance::lock()
 {
-    const int descriptor
-        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (descriptor < 0)
-        return;
-    int result;
-    while ((result = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) { }
-    if (result == 0) {
-        lockDescriptor = descriptor;
-        return;
+    const QByteArray path = QFile::encodeName(lockPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (descriptor < 0)
+            return;
+        if (!lockExclusively(descriptor)) {
+            another = errno == EWOULDBLOCK;
+            ::close(descriptor);
+            return;
+        }
+        if (isFileAt(descriptor, path)) {
+            lockDescriptor = descriptor;
+            return;
+        }
+        ::close(descriptor);
     }
-    another = errno == EWOULDBLOCK;
-    ::close(descriptor);
 }
 
 // A socket left by an installer that was killed is replaced; the lock says no one uses it.

@@ -29,12 +29,13 @@ public:
     bool anotherRuns() const { return another; }
 
 private:
-    void lock(const QString& path);
+    void lock();
     void listen();
     void knock() const;
     void answerKnocks();
 
     std::function<void()> onKnock;
+    const QString lockPath;
     const QString socketPath;
     int lockDescriptor = -1;
     bool another = false;

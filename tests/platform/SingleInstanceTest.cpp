@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -46,10 +47,14 @@ void killedHolder(const QString& folder)
     ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/installer.socket")));
 }
 
+// One that ends takes its files with it.
 void endedHolder(const QString& folder)
 {
-    const SingleInstance ended(folder, [] {});
-    ASSERT_FALSE(ended.anotherRuns());
+    {
+        const SingleInstance ended(folder, [] {});
+        ASSERT_FALSE(ended.anotherRuns());
+    }
+    ASSERT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
 }
 
 // The lock goes with its holder, however that ended.
