@@ -90,10 +90,6 @@ attempt_finished() {
     [ -z "$(find "$cache" -mindepth 1 -maxdepth 1 \( -name '*.zip' -o -type d \))" ]
 }
 
-installed_version() {
-  sed -n '/<key>CFBundleShortVersionString<\/key>/{n;s/.*<string>\(.*\)<\/string>.*/\1/p;}' "$1/Contents/Info.plist"
-}
-
 # A picture of the installer window, which must be a window-sized image with something drawn.
 screenshot() {
   import -window "$window" "$1"
@@ -140,7 +136,8 @@ install_through_window() {
   sleep 0.5
   screenshot "$shots/4-done.png"
 
-  [ "$(installed_version "$bundle")" = "$version" ] || fail "the installed bundle is not version $version"
+  "$tools/check-bundle-info" "$bundle" CFBundleShortVersionString "$version" ||
+    fail "the installed bundle is not version $version"
   "$tools/codesign" --verify --deep --strict "$bundle" || fail "codesign rejects the installed bundle"
   "$tools/spctl" --assess --type execute "$bundle" || fail "spctl rejects the installed bundle"
 

@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
 #include "install/BundleVersion.h"
+#include "install/InstallTexts.h"
 #include "platform/Bundle.h"
 #include "platform/PlatformError.h"
 #include "release/DesktopRelease.h"
@@ -17,8 +18,6 @@
 #include <utility>
 
 namespace {
-
-const QString mismatch = QStringLiteral("安装包应用标识或版本不匹配");
 
 std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -33,7 +32,7 @@ AppStaging::AppStaging(const Settings& settings, Runner& runner, StatusDisplay& 
 
 StagedApp AppStaging::stageApp(const DesktopRelease& release, const QString& archivePath, const QString& cacheFolder)
 {
-    display.show(QStringLiteral("正在验证 Apple 安装签名"), QStringLiteral("安装版本 ") + release.versionName);
+    display.show(InstallTexts::verifying, InstallTexts::verifyingDetail(release.versionName));
     // Removed with everything in it when a check throws.
     StagingFolder stagingFolder(cacheFolder);
     runner.run(settings.dittoPath, { QStringLiteral("-x"), QStringLiteral("-k"), archivePath, stagingFolder.path() });
@@ -56,9 +55,9 @@ QString AppStaging::selectApp(const QString& stagingFolder)
             apps << stagingFolder + QLatin1Char('/') + name;
     }
     if (error)
-        throw PlatformError::fromErrno(error.value(), QStringLiteral("无法读取文件夹 %1").arg(stagingFolder));
+        throw PlatformError::fromErrno(error.value(), InstallTexts::cannotReadFolder(stagingFolder));
     if (apps.size() != 1)
-        throw InstallerError(mismatch);
+        throw InstallerError(InstallTexts::bundleMismatch);
     return apps.front();
 }
 
@@ -68,7 +67,7 @@ void AppStaging::checkIdentity(const QString& app, const DesktopRelease& release
     const std::optional<Bundle> bundle = Bundle::open(app);
     if (!bundle || bundle->bundleIdentifier() != settings.agentBundleIdentifier
         || bundleShortVersion(app) != release.versionName)
-        throw InstallerError(mismatch);
+        throw InstallerError(InstallTexts::bundleMismatch);
 }
 
 void AppStaging::checkSignature(const QString& app)
@@ -82,5 +81,5 @@ void AppStaging::checkSignature(const QString& app)
 void AppStaging::checkRunningCopy()
 {
     if (!display.checkRunningCopy())
-        throw InstallerError(QStringLiteral("等待退出 MIRVA 后重试"));
+        throw InstallerError(InstallTexts::waitForQuit);
 }

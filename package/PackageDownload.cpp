@@ -58,8 +58,7 @@ QString PackageDownload::downloadPackage(
     const QString archivePath = cacheFolder + QLatin1Char('/') + archiveFileName(release.packageHash);
     if (!isVerified(archivePath, release)) {
         const QString partialPath = archivePath + QStringLiteral(".partial");
-        display.show(
-            QStringLiteral("正在下载 MIRVA ") + release.versionName, QStringLiteral("从 CDN 下载，网络中断后可继续"));
+        display.show(PackageTexts::downloading(release.versionName), PackageTexts::downloadingDetail);
         display.downloadStarted(partialPath, release.packageSize);
         if (!completeAlready(partialPath, release))
             transfer(partialPath, packageURL, release);

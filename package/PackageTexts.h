@@ -6,6 +6,9 @@
 
 // Texts of the download and its verification.
 namespace PackageTexts {
+inline QString downloading(const QString& versionName) { return QStringLiteral("正在下载 MIRVA ") + versionName; }
+inline const QString downloadingDetail = QStringLiteral("从 CDN 下载，网络中断后可继续");
+
 // The file's size is not the release's packageSize, or the server sent more than that.
 inline const QString sizeCheckFailed = QStringLiteral("安装包大小校验失败");
 inline const QString digestCheckFailed = QStringLiteral("安装包 SHA-256 校验失败");

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/PlatformTexts.h"
 
 #include <QStandardPaths>
 
@@ -9,7 +10,7 @@ QString userCachesFolder()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
-        throw PlatformError(QStringLiteral("找不到用户的缓存文件夹：XDG_CACHE_HOME 和 HOME 都未设置"));
+        throw PlatformError(PlatformTexts::noCachesFolder);
     return folder;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/PlatformError.h"
+#include "platform/PlatformTexts.h"
 
 #include <QFileInfo>
 
@@ -139,7 +140,7 @@ int launchError(int report)
 std::shared_ptr<ChildProcess> ChildProcess::launch(
     const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit)
 {
-    const QString action = QStringLiteral("无法启动 %1").arg(QFileInfo(path).fileName());
+    const QString action = PlatformTexts::cannotStart(QFileInfo(path).fileName());
     const Launch prepared = prepare(path, arguments, fileSizeLimit);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/PlatformError.h"
+#include "platform/PlatformTexts.h"
 #include "platform/TreeRemoval.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ qint64 fileSize(const QString& path)
 {
     struct stat attributes { };
     if (lstat(QFile::encodeName(path).constData(), &attributes) != 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1 的大小").arg(nameOf(path)));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotReadSize(nameOf(path)));
     return attributes.st_size;
 }
 
@@ -43,7 +44,7 @@ bool isPlainFile(const QString& path)
 void moveFile(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法把 %1 移到 %2").arg(nameOf(from), nameOf(to)));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotMove(nameOf(from), nameOf(to)));
 }
 
 void removeItem(const QString& path) { removeTree(QFile::encodeName(path)); }
@@ -52,7 +53,7 @@ qint64 freeSpace(const QString& folder)
 {
     struct statvfs system { };
     if (statvfs(QFile::encodeName(folder).constData(), &system) != 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1 所在磁盘的可用空间").arg(folder));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotReadFreeSpace(folder));
     return qint64(system.f_bavail) * qint64(system.f_frsize);
 }
 
@@ -62,11 +63,11 @@ void createFolder(const QString& path)
     for (const QString& component : QDir::cleanPath(path).split(QLatin1Char('/'))) {
         existing += component + QLatin1Char('/');
         if (mkdir(QFile::encodeName(existing).constData(), 0700) != 0 && errno != EEXIST)
-            throw PlatformError::fromErrno(errno, QStringLiteral("无法创建文件夹 %1").arg(path));
+            throw PlatformError::fromErrno(errno, PlatformTexts::cannotCreateFolder(path));
     }
     struct stat attributes { };
     if (stat(QFile::encodeName(path).constData(), &attributes) != 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法创建文件夹 %1").arg(path));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotCreateFolder(path));
     if (!S_ISDIR(attributes.st_mode))
-        throw PlatformError::fromErrno(ENOTDIR, QStringLiteral("无法创建文件夹 %1").arg(path));
+        throw PlatformError::fromErrno(ENOTDIR, PlatformTexts::cannotCreateFolder(path));
 }

@@ -1,6 +1,7 @@
 #include "platform/InputFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/PlatformTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ int openForReading(const QString& path)
 {
     const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法打开 %1").arg(QFileInfo(path).fileName()));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotOpen(QFileInfo(path).fileName()));
     return descriptor;
 }
 
@@ -37,6 +38,6 @@ std::size_t InputFile::read(std::span<std::byte> buffer)
         length = ::read(descriptor, buffer.data(), buffer.size());
     while (length < 0 && errno == EINTR);
     if (length < 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法读取 %1").arg(name));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotRead(name));
     return std::size_t(length);
 }

@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include "platform/PlatformError.h"
+#include "platform/PlatformTexts.h"
 
 #include <QSocketNotifier>
 
@@ -29,7 +30,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onRequest)
     : onRequest(std::move(onRequest))
 {
     if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw PlatformError::fromErrno(errno, QStringLiteral("无法接收退出信号"));
+        throw PlatformError::fromErrno(errno, PlatformTexts::cannotReceiveSignals);
     wakeDescriptor = pipe[1];
     notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);

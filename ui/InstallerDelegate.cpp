@@ -14,6 +14,7 @@
 #include "ui/ProgressIndicator.h"
 #include "ui/StepStrip.h"
 #include "ui/Translations.h"
+#include "ui/WindowTexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -46,15 +47,15 @@ QPushButton* pushButton(const QString& name, const QString& title)
 } // namespace
 
 InstallerDelegate::InstallerDelegate(Settings settings)
-    : heading(label(QStringLiteral("heading"), QStringLiteral("安装 MIRVA")))
+    : heading(label(QStringLiteral("heading"), WindowTexts::heading))
     , steps(label(QStringLiteral("steps"), stepStripNumberedText()))
     , location(new QLineEdit(defaultDestination))
-    , browse(pushButton(QStringLiteral("browse"), QStringLiteral("浏览…")))
-    , status(label(QStringLiteral("status"), QStringLiteral("安装最新版本的Velloa MIRVA")))
-    , detail(label(QStringLiteral("detail"), QStringLiteral("每次安装均从正式版本服务获取最新版")))
+    , browse(pushButton(QStringLiteral("browse"), WindowTexts::browse))
+    , status(label(QStringLiteral("status"), WindowTexts::status))
+    , detail(label(QStringLiteral("detail"), WindowTexts::detail))
     , progress(new ProgressIndicator)
-    , button(pushButton(QStringLiteral("button"), QStringLiteral("立即安装")))
-    , later(pushButton(QStringLiteral("later"), QStringLiteral("稍后")))
+    , button(pushButton(QStringLiteral("button"), WindowTexts::install))
+    , later(pushButton(QStringLiteral("later"), WindowTexts::later))
     , settings(std::move(settings))
 {
     location->setObjectName(QStringLiteral("location"));
@@ -110,13 +111,13 @@ void InstallerDelegate::start()
         return;
     const std::optional<QString> accepted = destinationFromText(location->text());
     if (!accepted) {
-        show(QStringLiteral("安装目录无效"), QStringLiteral("请填写绝对目录路径"));
+        show(WindowTexts::destinationInvalid, WindowTexts::destinationInvalidDetail);
         return;
     }
     destination = *accepted;
     lockControls();
     phase(0);
-    show(QStringLiteral("正在读取最新版本"), QStringLiteral("连接正式版本服务…"));
+    show(WindowTexts::readingLatest, WindowTexts::connecting);
     thread = std::thread([this, folder = destination] { worker.installLatest(folder); });
 }
 
@@ -132,7 +133,7 @@ void InstallerDelegate::lockControls()
 
 void InstallerDelegate::chooseLocation()
 {
-    const std::optional<QString> chosen = chooseFolder(window.get(), destination, QStringLiteral("选择安装位置"));
+    const std::optional<QString> chosen = chooseFolder(window.get(), destination, WindowTexts::chooserTitle);
     if (!chosen)
         return;
     destination = destinationForChosenFolder(*chosen);
@@ -148,14 +149,12 @@ void InstallerDelegate::closeWindow()
 bool InstallerDelegate::windowShouldClose()
 {
     if (installing) {
-        runAlert(window.get(), QStringLiteral("正在安装应用"),
-            QStringLiteral("系统安装已开始，请等待完成或在系统授权窗口取消。"), {});
+        runAlert(window.get(), WindowTexts::installingTitle, WindowTexts::installingMessage, {});
         return false;
     }
     if (busy) {
-        const int response = runAlert(window.get(), QStringLiteral("安装尚未完成"),
-            QStringLiteral("退出将停止当前操作。下次启动可继续下载。系统安装已经开始时，请等待系统安装完成。"),
-            { QStringLiteral("继续安装"), QStringLiteral("退出") });
+        const int response = runAlert(window.get(), WindowTexts::notFinishedTitle, WindowTexts::notFinishedMessage,
+            { WindowTexts::keepInstalling, WindowTexts::quit });
         if (response != alertSecondButtonReturn)
             return false;
     }
@@ -249,8 +248,7 @@ bool InstallerDelegate::checkRunningCopy()
     runOnMainThread([this, &noCopyRuns] {
         if (runningApplicationCount(settings.agentBundleIdentifier) == 0)
             return;
-        runAlert(window.get(), QStringLiteral("请先退出 MIRVA 再安装"),
-            QStringLiteral("请保存工作并退出 MIRVA，然后重新点击安装。已下载的安装包会保留。"), {});
+        runAlert(window.get(), WindowTexts::quitApplicationTitle, WindowTexts::quitApplicationMessage, {});
         noCopyRuns = false;
     });
     return noCopyRuns;
@@ -285,7 +283,7 @@ void InstallerDelegate::finalBlock()
     busy = false;
     location->setReadOnly(completed);
     installing = false;
-    button->setText(completed ? QStringLiteral("完成并启动") : QStringLiteral("重试安装"));
+    button->setText(completed ? WindowTexts::finishAndOpen : WindowTexts::retry);
     button->setEnabled(true);
     if (quitWhenAttemptEnds)
         emit quitRequested();

@@ -5,6 +5,7 @@
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
 #include "ui/StepStrip.h"
+#include "ui/WindowTexts.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -70,7 +71,7 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     , statusLabel(controls.status)
 {
     setObjectName(QStringLiteral("window"));
-    setWindowTitle(QStringLiteral("MIRVA 安装程序"));
+    setWindowTitle(WindowTexts::windowTitle);
     setFixedSize(720, 440);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     applyLightAppearance();
@@ -144,7 +145,7 @@ void InstallerWindow::applyLightAppearance()
 
 QWidget* InstallerWindow::headerRow()
 {
-    auto* subtitle = new QLabel(QStringLiteral("安装最新版本，即可开始"));
+    auto* subtitle = new QLabel(WindowTexts::subtitle);
     subtitle->setObjectName(QStringLiteral("subtitle"));
     subtitle->setFont(systemFont(16));
     setTextColour(subtitle, secondaryLabel);
@@ -167,7 +168,7 @@ QWidget* InstallerWindow::headerRow()
 
 QWidget* InstallerWindow::locationRow(const WindowControls& controls)
 {
-    auto* label = new QLabel(QStringLiteral("安装位置"));
+    auto* label = new QLabel(WindowTexts::locationLabel);
     label->setObjectName(QStringLiteral("locationLabel"));
     label->setBuddy(controls.location); // names the field for assistive technology
     controls.location->setReadOnly(false);
@@ -226,8 +227,8 @@ void InstallerWindow::describeForAssistiveTechnology(const WindowControls& contr
 {
     setAccessibleInterface(this, new QAccessibleWidget(this, QAccessible::Window));
     controls.steps->setAccessibleName(stepStripAccessibleName(-1));
-    controls.progress->setAccessibleName(QStringLiteral("安装进度"));
-    logoView->setAccessibleName(QStringLiteral("MIRVA 标志"));
+    controls.progress->setAccessibleName(WindowTexts::progressName);
+    logoView->setAccessibleName(WindowTexts::logoName);
     setAccessibleInterface(logoView, new QAccessibleWidget(logoView, QAccessible::Graphic));
     setAccessibleInterface(separator, new QAccessibleWidget(separator, QAccessible::Separator));
     setAccessibleInterface(controls.progress, new AccessibleProgress(controls.progress));

@@ -1,5 +1,6 @@
 #include "install/InstallCommand.h"
 #include "base/Settings.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ToolStatus.h"
 
@@ -62,24 +63,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        QFile recorder(recorderPath());
-        ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
-        recorder.write("printf '%s\\0' \"$@\" >\"${BASH_SOURCE[0]%/*}/arguments\"\n");
+        ASSERT_FALSE(writeRecordingTool(recorderPath(), log()).isEmpty());
     }
 
     QString recorderPath() const { return folder.filePath(QStringLiteral("record-arguments.sh")); }
+    QString log() const { return folder.filePath(QStringLiteral("arguments")); }
 
-    // The arguments the recorder received, each ended by a NUL byte; they are removed again.
+    // The arguments the recorder received; they are removed again.
     QStringList takeRecordedArguments() const
     {
-        QFile file(folder.filePath(QStringLiteral("arguments")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList arguments;
-        for (const QByteArray& argument : file.readAll().split('\0'))
-            arguments.append(QString::fromUtf8(argument));
-        arguments.removeLast();
-        file.remove();
+        const QStringList arguments = recordedArguments(log());
+        QFile::remove(log());
         return arguments;
     }
 

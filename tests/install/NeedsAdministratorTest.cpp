@@ -1,10 +1,11 @@
+#include "tests/support/FakeAuthorization.h"
+#include "tests/support/NobodyFixture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,11 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 // Folders owned by root and by the unprivileged user `nobody`, who answers the question.
-class NeedsAdministratorTest : public testing::Test {
+class NeedsAdministratorTest : public NobodyFixture {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root to hand folders to another user";
-        QFile::setPermissions(root.path(),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
-                | QFile::ReadGroup | QFile::ExeGroup);
         makeFolder("root-owned", 0);
         makeFolder("user-owned", nobody);
         makeFolder("user-owned/with-app", nobody);
@@ -44,16 +38,14 @@ protected:
     QString answerAsNobody(const QString& destination) const
     {
         const QString folder = root.filePath(destination);
+        QStringList command = FakeAuthorization::asUnprivilegedUser(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/needs-administrator-helper"),
+            { folder, folder + QStringLiteral("/VelloaMIRVA.app") });
         QProcess helper;
-        helper.start(QStringLiteral("/usr/bin/setpriv"),
-            { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-                QCoreApplication::applicationDirPath() + QStringLiteral("/needs-administrator-helper"), folder,
-                folder + QStringLiteral("/VelloaMIRVA.app") });
+        helper.start(command.takeFirst(), command);
         helper.waitForFinished();
         return QString::fromLocal8Bit(helper.readAllStandardOutput()).trimmed();
     }
-
-    QTemporaryDir root;
 };
 
 TEST_F(NeedsAdministratorTest, AnswersFromTheNearestExistingFolderAndTheTarget)

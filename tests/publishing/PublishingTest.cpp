@@ -3,6 +3,7 @@
 #include "tests/publishing/TreeSnapshot.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
+#include "tests/support/TestReleaseService.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString documentPath = QStringLiteral("/mir-webapps/dev/client/upgrade/releases");
+const QString documentPath = QString::fromStdString(TestReleaseService::releasesPath);
 const QString x64 = QStringLiteral("stable-x64");
 const QString arm64 = QStringLiteral("stable-arm64");
 

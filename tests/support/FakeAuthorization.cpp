@@ -23,18 +23,6 @@ FakeAuthorization::~FakeAuthorization()
 
 QString FakeAuthorization::osascriptPath() { return QStringLiteral(MIRVA_FAKE_AUTHORIZATION_OSASCRIPT); }
 
-QStringList FakeAuthorization::recordedArguments(const QString& recordFile)
-{
-    QFile file(recordFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList arguments;
-    for (const QByteArray& argument : file.readAll().split('\0'))
-        arguments.append(QString::fromUtf8(argument));
-    arguments.removeLast(); // after the last argument's terminator
-    return arguments;
-}
-
 QStringList FakeAuthorization::asUnprivilegedUser(const QString& program, const QStringList& arguments)
 {
     return QStringList { QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=nobody"),

@@ -51,15 +51,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void writeScript(const QString& path, const QString& text)
-{
-    QFile script(path);
-    script.open(QIODevice::WriteOnly);
-    script.write(text.toUtf8());
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-        | QFile::ReadOther | QFile::ExeOther);
-}
-
 } // namespace
 
 InstallerProcess::InstallerProcess(const InstallerRun& run)
@@ -109,37 +100,6 @@ bool waitForProcessEnd(pid_t pid, int timeoutMs)
 bool waitForProcessStop(pid_t pid, int timeoutMs)
 {
     return waitFor([pid] { return processState(pid) == "T"; }, timeoutMs);
-}
-
-QString pidRecordingCurl(const QString& folder)
-{
-    const QString path = folder + QStringLiteral("/curl");
-    writeScript(path,
-        QStringLiteral("#!/bin/sh\necho $$ > '%1/curl.pid.new' && mv '%1/curl.pid.new' '%1/curl.pid'\n"
-                       "exec /usr/bin/curl \"$@\"\n")
-            .arg(folder));
-    return path;
-}
-
-pid_t recordedCurl(const QString& folder) { return recordedTool(folder, QStringLiteral("curl")); }
-
-QString heldTool(const QString& folder, const QString& name, const QString& realPath, Hold hold)
-{
-    const QString path = folder + QLatin1Char('/') + name;
-    const QString holdHere
-        = QStringLiteral("echo $$ > '%1.pid.new' && mv '%1.pid.new' '%1.pid'\nkill -STOP $$\n").arg(path);
-    const QString runReal = QStringLiteral("'%1' \"$@\"\n").arg(realPath);
-    writeScript(path,
-        hold == Hold::beforeRun ? QStringLiteral("#!/bin/sh\n") + holdHere + QStringLiteral("exec ") + runReal
-                                : QStringLiteral("#!/bin/sh\n") + runReal + QStringLiteral("status=$?\n") + holdHere
-                + QStringLiteral("exit $status\n"));
-    return path;
-}
-
-pid_t recordedTool(const QString& folder, const QString& name)
-{
-    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".pid"));
-    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
 QStringList fileLines(const QString& path)

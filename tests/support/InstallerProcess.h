@@ -64,27 +64,5 @@ bool waitForProcessEnd(pid_t pid, int timeoutMs);
 // Waits up to `timeoutMs` for the process `pid` to be stopped by a signal; returns whether it is.
 bool waitForProcessStop(pid_t pid, int timeoutMs);
 
-// A stand-in for curl in `folder` that writes its process id to `folder`/curl.pid and then runs
-// the real curl in its place, so that a test can watch the very curl the installer started.
-QString pidRecordingCurl(const QString& folder);
-
-// The process id that pidRecordingCurl's stand-in last wrote into `folder`, 0 when none.
-pid_t recordedCurl(const QString& folder);
-
-// Where a held tool stops itself.
-enum class Hold {
-    beforeRun, // before the real tool has done anything
-    afterRun, // once the real tool has done its work, before the tool's end is seen
-};
-
-// A stand-in named `name` in `folder` for the tool at `realPath`, which holds the installer in
-// the tool's step: it writes its process id to `folder`/`name`.pid and stops itself with SIGSTOP
-// at `hold`, until a SIGCONT lets it go on with the real tool's exit status; any other signal
-// that ends a process ends it at once. Readable and runnable by every user.
-QString heldTool(const QString& folder, const QString& name, const QString& realPath, Hold hold);
-
-// The process id that heldTool's stand-in `name` wrote into `folder`, 0 when none yet.
-pid_t recordedTool(const QString& folder, const QString& name);
-
 // The lines of `path`, none when it does not exist.
 QStringList fileLines(const QString& path);

@@ -1,6 +1,5 @@
 #include "tests/support/SignedRelease.h"
 
-#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QCryptographicHash>
@@ -38,11 +37,7 @@ SignedRelease::SignedRelease(const QString& version, const Adjustment& adjust)
 
 void SignedRelease::serve(TestReleaseService& service, const ArchiveFaults& faults) const
 {
-    nlohmann::json record = releaseRecord(version.toStdString(), 999);
-    record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath());
-    record = with(record, "packageHash", archiveDigest);
-    record = with(record, "packageSize", archive.size());
-    service.respond(TestReleaseService::releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+    service.announceRelease(version.toStdString(), 999, archivePath(), archive.toStdString());
     service.respond(archivePath(), service.archive(archive.toStdString(), faults));
 }
 

@@ -1,6 +1,8 @@
 #include "tests/support/TestReleaseService.h"
 
+#include "tests/support/ArchiveFiles.h"
 #include "tests/support/ArchiveHandler.h"
+#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TransferGate.h"
 
@@ -51,6 +53,16 @@ TestReleaseService::~TestReleaseService()
 }
 
 QString TestReleaseService::baseURL() const { return QStringLiteral("https://127.0.0.1:%1").arg(port); }
+
+void TestReleaseService::announceRelease(
+    const std::string& versionName, qint64 buildNumber, const std::string& route, const std::string& archive)
+{
+    nlohmann::json record = releaseRecord(versionName, buildNumber);
+    record = with(record, "packageUrl", baseURL().toStdString() + route);
+    record = with(record, "packageHash", sha256Hex(archive));
+    record = with(record, "packageSize", archive.size());
+    respond(releasesPath, body(releaseAnswer({ record })));
+}
 
 void TestReleaseService::respond(const std::string& path, Handler handler)
 {

@@ -3,6 +3,7 @@
 #include "tests/support/ArchiveFaults.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <httplib.h>
 
@@ -46,6 +47,12 @@ public:
 
     // "https://127.0.0.1:" + port, without a trailing slash.
     QString baseURL() const;
+
+    // Answers the release query with one release, `versionName` build `buildNumber`, whose archive
+    // is `archive` at `route` on this service: packageUrl, packageHash and packageSize describe
+    // it. Serving the archive is left to respond().
+    void announceRelease(
+        const std::string& versionName, qint64 buildNumber, const std::string& route, const std::string& archive);
 
     // GET requests for `path` (without the query) are answered by `handler` from now on.
     void respond(const std::string& path, Handler handler);

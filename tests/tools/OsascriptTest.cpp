@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 #include "tests/support/FakeAuthorization.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/ToolStatus.h"
 #include "tools/osascript/DoShellScript.h"
 
@@ -110,7 +111,7 @@ protected:
 
     QString record() const { return folder.filePath(QStringLiteral("record")); }
     QString marker() const { return folder.filePath(QStringLiteral("marker")); }
-    QStringList recorded() const { return FakeAuthorization::recordedArguments(record()); }
+    QStringList recorded() const { return recordedArguments(record()); }
     QStringList shellWithMarkingCommand() const
     {
         return { QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("touch '%1'").arg(marker()) };

@@ -26,11 +26,10 @@ int main(int argc, char** argv)
 
     TestReleaseService service;
     const auto gate = std::make_shared<TransferGate>();
-    service.respond(
-        "/mir-webapps/dev/client/upgrade/releases", [gate](const httplib::Request&, httplib::Response& response) {
-            gate->waitUntilOpen();
-            response.status = 503;
-        });
+    service.respond(TestReleaseService::releasesPath, [gate](const httplib::Request&, httplib::Response& response) {
+        gate->waitUntilOpen();
+        response.status = 503;
+    });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&input, gate] {
         input.setEnabled(false);

@@ -1,8 +1,9 @@
 #include "tests/support/FakeAuthorization.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
+#include "tests/support/NobodyFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedRelease.h"
-#include "tests/support/TestCertificates.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
 
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 // What an attempt is interrupted by while ditto unpacks, before the attempt that must clean up.
 enum class Interruption { none, quit, kill };
 
@@ -45,36 +44,11 @@ SignedRelease::Adjustment folderOfMode(mode_t mode)
 
 // Attempts as the user nobody, as the installer runs for a user: what they leave in the cache
 // folder. Nothing but the current release's archive, and that only after a failure.
-class CleanUpTest : public testing::Test {
+class CleanUpTest : public NobodyFixture {
 protected:
-    void SetUp() override
-    {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root to run attempts as another user";
-        openToOthers(root.path());
-        // curl, run as nobody, must read the authority that the test service's certificate has.
-        const QString authority = TestCertificates::shared().authorityPath();
-        openToOthers(QFileInfo(authority).path());
-        QFile::setPermissions(authority, QFile::permissions(authority) | QFile::ReadOther);
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
-    }
+    void prepare() override { qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache")))); }
 
     void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
-
-    static void openToOthers(const QString& folder)
-    {
-        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther);
-    }
-
-    // A fresh folder of `name` in the test's folder, owned by nobody.
-    QString nobodysFolder(const QString& name) const
-    {
-        const QString path = root.filePath(name);
-        QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), path });
-        QDir().mkpath(path);
-        chown(QFile::encodeName(path).constData(), nobody, nobody);
-        return path;
-    }
 
     QString cacheFolder() const { return root.filePath(QStringLiteral("cache/com.velloa.MIRVAInstaller")); }
 
@@ -149,7 +123,6 @@ protected:
         return QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    QTemporaryDir root;
     TestReleaseService service;
 };
 

@@ -1,6 +1,6 @@
 #include "tests/support/ArchiveFiles.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
-#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QDir>
@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archiveRoute = "/cdn/MIRVA.zip";
 constexpr int steps = 50;
 
@@ -76,11 +75,7 @@ protected:
     void attempt(Fault fault)
     {
         TestReleaseService service;
-        nlohmann::json record = releaseRecord("2.4.1", 241);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archiveRoute);
-        record = with(record, "packageHash", sha256Hex(content));
-        record = with(record, "packageSize", content.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.announceRelease("2.4.1", 241, archiveRoute, content);
         service.respond(archiveRoute, answerWith(service, fault));
 
         InstallerProcess installer(service.baseURL(), curl);

@@ -1,13 +1,12 @@
+#include "tests/support/ArchiveFiles.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 #include "ui/ProgressIndicator.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -20,7 +19,6 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archivePath = "/cdn/MIRVA-2.4.1.zip";
 
 // Whole attempts in the real window on the offscreen platform, started by a click, against the
@@ -30,11 +28,7 @@ protected:
     InstallAttemptTest()
     {
         qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
-        nlohmann::json record = releaseRecord("2.4.1", 241);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archivePath);
-        record = with(record, "packageHash", digest);
-        record = with(record, "packageSize", archive.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.announceRelease("2.4.1", 241, archivePath, archive);
         delegate.applicationDidFinishLaunching();
     }
 
@@ -70,9 +64,7 @@ protected:
     QString cacheFolder() const { return caches.filePath(QStringLiteral("com.velloa.MIRVAInstaller")); }
 
     const std::string archive = std::string(1048576, 'a') + std::string(1048576, 'b');
-    const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(archive), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .toStdString();
+    const std::string digest = sha256Hex(archive);
     const QString archiveFile = QString::fromStdString(digest + ".zip");
     TestReleaseService service;
     QTemporaryDir caches;

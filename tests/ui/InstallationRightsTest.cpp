@@ -1,7 +1,8 @@
 #include "tests/support/FakeAuthorization.h"
+#include "tests/support/FakeTool.h"
+#include "tests/support/NobodyFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedRelease.h"
-#include "tests/support/TestCertificates.h"
 #include "tests/support/TestReleaseService.h"
 #include "tests/support/TestSettings.h"
 
@@ -14,39 +15,21 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
-constexpr uid_t nobody = 65534;
 const QString helperName = QStringLiteral("attempt-helper");
 
 // Attempts run by a helper process, as the unprivileged user nobody where rights matter: a
 // destination that user may write needs no authorization; one it may not write asks the
 // (fake) authorization command, which refuses here.
-class InstallationRightsTest : public testing::Test {
+class InstallationRightsTest : public NobodyFixture {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root to run attempts as another user";
-        openToOthers(root.path());
-        // curl, run as nobody, must read the authority that the test service's certificate has.
-        const QString authority = TestCertificates::shared().authorityPath();
-        openToOthers(QFileInfo(authority).path());
-        QFile::setPermissions(authority, QFile::permissions(authority) | QFile::ReadOther);
-        for (const char* folder : { "cache", "user-owned", "records" }) {
-            const QString path = root.filePath(QString::fromLatin1(folder));
-            ASSERT_TRUE(QDir().mkpath(path));
-            ASSERT_EQ(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
-        }
+        for (const char* folder : { "cache", "user-owned", "records" })
+            nobodysFolder(QString::fromLatin1(folder));
         ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("root-owned"))));
         openToOthers(root.filePath(QStringLiteral("root-owned")));
-    }
-
-    static void openToOthers(const QString& folder)
-    {
-        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther);
     }
 
     // The helper's printed lines for an attempt into `destination`, run by `program` (the build's
@@ -74,7 +57,6 @@ protected:
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    QTemporaryDir root;
     TestReleaseService service;
     SignedRelease release { service, QStringLiteral("9.9.9") };
     const QString helper = QCoreApplication::applicationDirPath() + QLatin1Char('/') + helperName;
@@ -88,7 +70,7 @@ TEST_F(InstallationRightsTest, WritableDestinationInstallsWithoutAskingForAuthor
     const QStringList lines = attempt(helper, destination, true);
     EXPECT_TRUE(lines.contains(QStringLiteral("show 安装完成 | MIRVA 9.9.9 已安装到所选位置")))
         << lines.join('\n').toStdString();
-    EXPECT_EQ(FakeAuthorization::recordedArguments(record), QStringList());
+    EXPECT_EQ(recordedArguments(record), QStringList());
     EXPECT_TRUE(QFileInfo(destination + QStringLiteral("/VelloaMIRVA.app")).isDir());
     EXPECT_EQ(cacheFolder(), QStringList());
 }
@@ -102,7 +84,7 @@ TEST_F(InstallationRightsTest, RefusedAuthorizationEndsWithOsascriptsMessageAndC
     EXPECT_EQ(lines.mid(lines.size() - 4),
         QStringList(
             { "show 安装未完成 | 操作失败或被取消（osascript，退出码 1）", "finish", "installing 0", "closes 1" }));
-    const QStringList asked = FakeAuthorization::recordedArguments(record);
+    const QStringList asked = recordedArguments(record);
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked.mid(0, 2), QStringList({ "/bin/sh", "-c" }));
     EXPECT_TRUE(asked[2].contains(QStringLiteral("'") + destination + QStringLiteral("/VelloaMIRVA.app'")));

@@ -1,6 +1,7 @@
 #include "tests/support/InstallerProcess.h"
+#include "base/Mebibyte.h"
 #include "tests/support/ArchiveFiles.h"
-#include "tests/support/ReleaseRecords.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/TestReleaseService.h"
 
 #include <QDeadlineTimer>
@@ -15,9 +16,7 @@
 
 namespace {
 
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 const std::string archiveRoute = "/cdn/MIRVA-2.4.1.zip";
-constexpr qint64 mebibyte = 1048576;
 
 // The installer as a process of its own against the test service, with its cache folder in a
 // temporary folder. The service holds the archive back after 1 MiB until told otherwise.
@@ -26,11 +25,7 @@ protected:
     InstallerProcessTest()
     {
         qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
-        nlohmann::json record = releaseRecord("2.4.1", 241);
-        record = with(record, "packageUrl", service.baseURL().toStdString() + archiveRoute);
-        record = with(record, "packageHash", sha256Hex(content));
-        record = with(record, "packageSize", content.size());
-        service.respond(releasesPath, TestReleaseService::body(releaseAnswer({ record })));
+        service.announceRelease("2.4.1", 241, archiveRoute, content);
         service.respond(archiveRoute, service.archive(content, { .holdAfter = size_t(mebibyte) }));
     }
 
@@ -121,7 +116,7 @@ TEST_F(InstallerProcessTest, SecondLaunchLeavesTheRunningOneAloneAndEnds)
 
     InstallerProcess second(service.baseURL(), curl);
     EXPECT_EQ(second.waitForEnd(10000), 0);
-    EXPECT_EQ(requestsFor(releasesPath), 1u);
+    EXPECT_EQ(requestsFor(TestReleaseService::releasesPath), 1u);
     EXPECT_EQ(requestsFor(archiveRoute), 1u);
     EXPECT_EQ(recordedCurl(tools.path()), tool);
     EXPECT_FALSE(processHasEnded(tool));

@@ -1,3 +1,4 @@
+#include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
 
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "install/BundleVersion.h"
 #include "tests/support/ArchiveFiles.h"
+#include "tests/support/FakeTool.h"
 #include "tests/support/InstallerProcess.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedRelease.h"
@@ -22,8 +23,6 @@
 #include <ostream>
 
 namespace {
-
-const std::string releasesPath = "/mir-webapps/dev/client/upgrade/releases";
 
 enum class Phase { lookup, download, checks, installation };
 
@@ -72,7 +71,7 @@ protected:
     {
         const std::vector<RecordedRequest> requests = service.requests();
         return std::any_of(requests.begin(), requests.end(),
-            [](const RecordedRequest& request) { return request.path == releasesPath; });
+            [](const RecordedRequest& request) { return request.path == TestReleaseService::releasesPath; });
     }
 
     // Starts the installer with the phase held, and returns the tool that holds it once it does.
@@ -81,7 +80,7 @@ protected:
         const qint64 held = release->archiveContent().size() / 2;
         release->serve(service, { .holdAfter = phase == Phase::download ? std::optional(size_t(held)) : std::nullopt });
         if (phase == Phase::lookup)
-            service.respond(releasesPath, TestReleaseService::stalled());
+            service.respond(TestReleaseService::releasesPath, TestReleaseService::stalled());
         const Settings built = testSettings(QString());
         installer = std::make_unique<InstallerProcess>(InstallerRun { .baseURL = service.baseURL(),
             .curl = pidRecordingCurl(tools.path()),
