@@ -46,7 +46,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENT]...\n", argv[0]);
         return 2;
     }
+    // On a loaded machine the server now and then refuses a connection; the clock has not started.
     Display* display = XOpenDisplay(nullptr);
+    for (int attempt = 1; display == nullptr && attempt < 50; ++attempt) {
+        usleep(100000);
+        display = XOpenDisplay(nullptr);
+    }
     if (display == nullptr) {
         std::fprintf(stderr, "no X display\n");
         return 1;

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // At most one installer per user: the first to start holds a lock in its cache folder and
 // listens on a local socket beside it; a later one only knocks on that socket, so that the
@@ -18,7 +17,8 @@ public:
     // Main thread. Takes the lock in `folder` (an existing folder). When it is free, this
     // process is the one that runs, and `onKnock` is called on the main thread whenever a later
     // launch knocks. Otherwise knocks on the running one's socket, waiting briefly for it to
-    // listen.
+    // listen. When the lock cannot be taken at all (a folder it cannot write), the installer
+    // runs unguarded, as it does without a cache folder.
     SingleInstance(const QString& folder, std::function<void()> onKnock);
     ~SingleInstance() override;
 
@@ -26,14 +26,19 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Whether another installer already runs, so that this one must end.
-    bool anotherRuns() const { return !lock.isLocked(); }
+    bool anotherRuns() const { return another; }
 
 private:
-    void listen(const QString& socketPath);
-    static void knock(const QString& socketPath);
+    void lock();
+    void listen();
+    void knock() const;
     void answerKnocks();
 
     std::function<void()> onKnock;
-    QLockFile lock;
-    QLocalServer* listener = nullptr;
+    const QString lockPath;
+    const QString socketPath;
+    int lockDescriptor = -1;
+    bool another = false;
+    int listener = -1;
+    QSocketNotifier* notifier = nullptr;
 };

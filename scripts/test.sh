@@ -17,8 +17,12 @@ build() {
   cmake --build "$tree" -j "$jobs"
 }
 
+# The sanitized trees: -O1 with line tables only (-g1) compiles in half the time of -O2 -g, and
+# sanitizer reports still name file and line.
+sanitized="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+
 if [ "${1:-}" = "--threads" ]; then
-  build build/tsan -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  build build/tsan "$sanitized" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
   ctest --test-dir build/tsan --output-on-failure -j "$jobs"
   exit
 fi
@@ -26,7 +30,7 @@ fi
 # What ships, built as it ships (no sanitizer), with the benchmarks so that they keep building;
 # the suite checks its package.
 build build/package -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
-build build/asan -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
+build build/asan "$sanitized" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 ./tests/fuzz/run.sh build/fuzz

@@ -10,6 +10,7 @@
 #include "ui/FolderChooser.h"
 #include "ui/InstallerWindow.h"
 #include "ui/LogoView.h"
+#include "ui/PngFile.h"
 #include "ui/ProgressIndicator.h"
 #include "ui/StepStrip.h"
 #include "ui/Translations.h"
@@ -18,8 +19,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,15 +34,6 @@ QLabel* label(const QString& name, const QString& text)
     control->setObjectName(name);
     control->setTextFormat(Qt::PlainText);
     return control;
-}
-
-// Reads a PNG with Qt's own reader alone: guessing the format would load every image-format
-// plugin, with its libraries, before the window's first frame.
-QImage readPng(const QString& path)
-{
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
 }
 
 QPushButton* pushButton(const QString& name, const QString& title)
@@ -92,7 +82,7 @@ void InstallerDelegate::applicationDidFinishLaunching()
         WindowControls { heading, steps, location, browse, status, detail, progress, button, later },
         [this] { return windowShouldClose(); });
     if (const QString logo = resourcePath(QStringLiteral("logo"), QStringLiteral("png")); !logo.isEmpty())
-        window->logo()->setImage(readPng(logo));
+        window->logo()->setImage(readPngFile(logo));
     connect(window.get(), &InstallerWindow::firstFrameShown, this, &InstallerDelegate::loadAfterFirstFrame);
     window->show();
     window->centreOnScreen(); // once shown, so that the frame counts too

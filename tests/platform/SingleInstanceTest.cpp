@@ -1,6 +1,10 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/EventLoop.h"
+#include "tests/support/QtPrinters.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -43,10 +47,14 @@ void killedHolder(const QString& folder)
     ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/installer.socket")));
 }
 
+// One that ends takes its files with it.
 void endedHolder(const QString& folder)
 {
-    const SingleInstance ended(folder, [] {});
-    ASSERT_FALSE(ended.anotherRuns());
+    {
+        const SingleInstance ended(folder, [] {});
+        ASSERT_FALSE(ended.anotherRuns());
+    }
+    ASSERT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
 }
 
 // The lock goes with its holder, however that ended.
@@ -61,6 +69,32 @@ TEST(SingleInstance, TheNextLaunchRunsOnceTheRunningOneHasEnded)
         const SingleInstance later(folder.path(), [] {});
         EXPECT_TRUE(later.anotherRuns());
         EXPECT_TRUE(processEventsUntil([&knocks] { return knocks == 1; }, 5000));
+    }
+}
+
+// Something in the lock file's place that cannot be locked is no running installer: ending here
+// would keep the installer from ever starting.
+TEST(SingleInstance, ALockThatCannotBeTakenLetsTheInstallerRunUnguarded)
+{
+    const struct {
+        const char* name;
+        void (*occupy)(const QString& lockPath);
+    } cases[] = {
+        { "folder", [](const QString& lockPath) { ASSERT_TRUE(QDir().mkdir(lockPath)); } },
+        { "link",
+            [](const QString& lockPath) { ASSERT_TRUE(QFile::link(lockPath + QStringLiteral(".target"), lockPath)); } },
+    };
+    for (const auto& occupied : cases) {
+        SCOPED_TRACE(occupied.name);
+        QTemporaryDir folder;
+        occupied.occupy(folder.filePath(QStringLiteral("installer.lock")));
+        const QDeadlineTimer quick(1000);
+        const SingleInstance first(folder.path(), [] {});
+        const SingleInstance second(folder.path(), [] {});
+        EXPECT_FALSE(first.anotherRuns());
+        EXPECT_FALSE(second.anotherRuns());
+        EXPECT_FALSE(quick.hasExpired()) << "it knocked";
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("installer.lock.target"))));
     }
 }
 

@@ -116,6 +116,10 @@ TEST_P(SignatureTamper, FailsTheStrictDeepCheck)
     EXPECT_EQ(outcome.status, 1) << GetParam().name;
     EXPECT_EQ(outcome.errors, QStringLiteral("codesign: %1: %2\n").arg(bundle, QString::fromUtf8(GetParam().reason)))
         << GetParam().name;
+    // The installation script checks its copy with spctl alone: the same check comes first there,
+    // and a trusted signer saves none of these bundles.
+    const TrustedKey trusted(keys.publicKeyPath());
+    EXPECT_EQ(spctlAssess(), 3) << GetParam().name;
 }
 
 // Signs the outer bundle again without its nested ones, so that only the deep check sees what
