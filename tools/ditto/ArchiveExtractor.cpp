@@ -93,18 +93,27 @@ unsigned long long roomHere()
     return std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0);
 }
 
+// The archive's next entry, or null after its last one.
+archive_entry* nextEntry(archive* reader)
+{
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader, &entry);
+    if (status == ARCHIVE_EOF)
+        return nullptr;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+        archiveFailure(reader);
+    return entry;
+}
+
 // What the archive's directory says its entries take on disk, read from headers alone; once that
 // passes `limit`, a sum that only says so.
 unsigned long long declaredSize(archive* reader, unsigned long long limit)
 {
     unsigned long long total = 0;
     while (total <= limit) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF)
+        archive_entry* entry = nextEntry(reader);
+        if (!entry)
             break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            archiveFailure(reader);
         total += entryOverhead;
         if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
             total += static_cast<unsigned long long>(std::max<la_int64_t>(archive_entry_size(entry), 0));
@@ -167,15 +176,8 @@ void ArchiveExtractor::extract(const OpenArchive& open)
 
 void ArchiveExtractor::unpack(archive* reader, archive* writer)
 {
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            archiveFailure(reader);
+    while (archive_entry* entry = nextEntry(reader))
         extractEntry(reader, writer, entry);
-    }
     // Applies the folders' permission bits and times, held back until their contents were written.
     if (archive_write_close(writer) != ARCHIVE_OK)
         archiveFailure(writer);
