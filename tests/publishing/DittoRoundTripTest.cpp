@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,33 @@ TEST_F(DittoRoundTrip, CreatingAndUnpackingGivesBackTheSameTree)
     const QMap<QString, QString> original = treeSnapshot(bundle());
     EXPECT_EQ(original.size(), std::size(bundleEntries));
     EXPECT_EQ(treeSnapshot(unpacked() + QStringLiteral("/Velloa MIRVA.app")), original);
+}
+
+// "-" writes the archive to standard output, for a writer that may not open the file it goes to:
+// the same zip, which unpacks to the same tree.
+TEST_F(DittoRoundTrip, CreatingToStandardOutputGivesTheSameArchive)
+{
+    const QString ditto = builtSettings().dittoPath;
+    ASSERT_EQ(toolStatus(ditto,
+                  { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle(), archive() }),
+        0);
+    QProcess creator;
+    creator.start(ditto,
+        { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle(), QStringLiteral("-") });
+    ASSERT_TRUE(creator.waitForFinished(60000));
+    EXPECT_EQ(creator.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(creator.exitCode(), 0);
+    const QByteArray streamed = creator.readAllStandardOutput();
+    QFile written(archive());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(streamed.size(), written.size());
+    QFile streamedArchive(folder.filePath(QStringLiteral("streamed.zip")));
+    ASSERT_TRUE(streamedArchive.open(QIODevice::WriteOnly));
+    streamedArchive.write(streamed);
+    streamedArchive.close();
+    ASSERT_EQ(
+        toolStatus(ditto, { QStringLiteral("-x"), QStringLiteral("-k"), streamedArchive.fileName(), unpacked() }), 0);
+    EXPECT_EQ(treeSnapshot(unpacked() + QStringLiteral("/Velloa MIRVA.app")), treeSnapshot(bundle()));
 }
 
 // What the create form refuses: other forms than -c -k --keepParent, a source that is no folder,

@@ -8,8 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
+
+// The archive path that means the standard output, for a writer that may not open the file it
+// writes into.
+constexpr std::string_view standardOutput = "-";
 
 struct FreeReader {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -123,7 +129,11 @@ void writeArchive(const TopFolder& top, const std::string& archivePath)
         throw std::bad_alloc();
     check(writer.get(), archive_write_set_format_zip(writer.get()), archivePath);
     check(writer.get(), archive_write_set_options(writer.get(), "zip:compression=deflate"), archivePath);
-    check(writer.get(), archive_write_open_filename(writer.get(), archivePath.c_str()), archivePath);
+    // Unpadded, as a file is written: the same bytes wherever they go.
+    check(writer.get(), archive_write_set_bytes_in_last_block(writer.get(), 1), archivePath);
+    const int opened = archivePath == standardOutput ? archive_write_open_fd(writer.get(), STDOUT_FILENO)
+                                                     : archive_write_open_filename(writer.get(), archivePath.c_str());
+    check(writer.get(), opened, archivePath);
     FolderWriter(top, writer.get()).writeAll();
     check(writer.get(), archive_write_close(writer.get()), archivePath);
 }
@@ -136,7 +146,8 @@ void createArchive(const std::string& folder, const std::string& archivePath)
     try {
         writeArchive(top, archivePath);
     } catch (...) {
-        std::remove(archivePath.c_str());
+        if (archivePath != standardOutput)
+            std::remove(archivePath.c_str());
         throw;
     }
 }

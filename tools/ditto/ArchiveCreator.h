@@ -6,5 +6,5 @@
 // top, as `ditto -c -k --keepParent` does: folders (empty ones too), regular files compressed
 // with deflate, symbolic links as links, permission bits and modification times kept. Anything
 // else (a device, FIFO or socket) is refused with ToolError, and the partly written archive is
-// removed. Any thread.
+// removed. An `archivePath` of "-" writes the archive to the standard output. Any thread.
 void createArchive(const std::string& folder, const std::string& archivePath);

@@ -1,6 +1,7 @@
 // ditto: unpacks a zip archive into a folder, safely, or zips a folder.
 //   ditto -x -k ARCHIVE DEST                  unpacks ARCHIVE into DEST
 //   ditto -c -k --keepParent FOLDER ARCHIVE   writes FOLDER, itself at the top, into a new zip ARCHIVE
+//                                             ("-": the standard output)
 // Exit status 1 when the archive cannot be read or written or holds an entry that is refused, 64
 // on a usage error.
 
