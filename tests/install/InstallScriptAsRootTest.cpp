@@ -211,4 +211,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootPaths,
             1 }),
     [](const testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
 
+struct UsersBundleCase {
+    const char* name;
+    // Changes the signed bundle of 2.0 that the user nobody owns, before root installs it.
+    std::function<void(InstallScriptAsRoot&, const QString& bundle)> change;
+    int exitCode;
+};
+
+class InstallScriptAsRootFromAUsersBundle : public InstallScriptAsRoot,
+                                            public testing::WithParamInterface<UsersBundleCase> {
+protected:
+    // The entries of the installed bundle that are not root's or that others may write.
+    QStringList entriesOthersCanChange() const
+    {
+        QStringList found;
+        QDirIterator it(target(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            struct stat status { };
+            if (lstat(QFile::encodeName(entry).constData(), &status) != 0 || status.st_uid != 0
+                || (!S_ISLNK(status.st_mode) && (status.st_mode & 0022)))
+                found.append(entry);
+        }
+        return found;
+    }
+};
+
+// Root reads a bundle that a user owns with that user's rights only, so that a folder the user
+// swaps for a link while root copies reaches nothing the user could not read: a folder of the
+// bundle that only root may read stops the installation. What is installed is root's, and no
+// write bit for others survives from the user's files.
+TEST_P(InstallScriptAsRootFromAUsersBundle, ReadsItWithTheUsersRightsOnly)
+{
+    const QString stagedApp = staged(QStringLiteral("2.0"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                  { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), QFileInfo(stagedApp).path() }),
+        0);
+    GetParam().change(*this, stagedApp);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList before = tree();
+    EXPECT_EQ(install(stagedApp, QStringLiteral("2.0")), GetParam().exitCode);
+    if (GetParam().exitCode == 0) {
+        EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+        EXPECT_EQ(entriesOthersCanChange(), QStringList());
+    } else {
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));
+    }
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootFromAUsersBundle,
+    testing::Values(UsersBundleCase { "WithFilesAndFoldersAnyoneMayWrite",
+                        [](InstallScriptAsRoot& test, const QString& bundle) {
+                            const QString relative = QDir(test.root.path()).relativeFilePath(bundle);
+                            test.setMode(relative + QStringLiteral("/Contents"), 0777);
+                            test.setMode(relative + QStringLiteral("/Contents/Info.plist"), 0666);
+                        },
+                        0 },
+        UsersBundleCase { "WithAFolderOnlyRootMayRead",
+            [](InstallScriptAsRoot& test, const QString& bundle) {
+                const QString relative
+                    = QDir(test.root.path()).relativeFilePath(bundle) + QStringLiteral("/Contents/MacOS");
+                test.handTo(relative, 0);
+                test.setMode(relative, 0700);
+            },
+            1 },
+        UsersBundleCase { "OfRootInAFolderAUserOwns",
+            [](InstallScriptAsRoot&, const QString& bundle) {
+                ASSERT_EQ(QProcess::execute(
+                              QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("root:root"), bundle }),
+                    0);
+            },
+            1 }),
+    [](const testing::TestParamInfo<UsersBundleCase>& info) { return std::string(info.param.name); });
+
 } // namespace
