@@ -103,6 +103,22 @@ TEST_F(DittoRoundTrip, CreatingAndUnpackingGivesBackTheSameTree)
     EXPECT_EQ(treeSnapshot(unpacked() + QStringLiteral("/Velloa MIRVA.app")), original);
 }
 
+// --zlibCompressionLevel 0 stores the files' bytes as they are, for a copy that is unpacked at
+// once; the tree comes back the same.
+TEST_F(DittoRoundTrip, StoredArchiveHoldsTheBytesAsTheyAreAndGivesBackTheSameTree)
+{
+    const QString ditto = builtSettings().dittoPath;
+    ASSERT_EQ(toolStatus(ditto,
+                  { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--zlibCompressionLevel"),
+                      QStringLiteral("0"), QStringLiteral("--keepParent"), bundle(), archive() }),
+        0);
+    QFile written(archive());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains(bundleEntries[1].content));
+    ASSERT_EQ(toolStatus(ditto, { QStringLiteral("-x"), QStringLiteral("-k"), archive(), unpacked() }), 0);
+    EXPECT_EQ(treeSnapshot(unpacked() + QStringLiteral("/Velloa MIRVA.app")), treeSnapshot(bundle()));
+}
+
 // "-" writes the archive to standard output, for a writer that may not open the file it goes to:
 // the same zip, which unpacks to the same tree.
 TEST_F(DittoRoundTrip, CreatingToStandardOutputGivesTheSameArchive)

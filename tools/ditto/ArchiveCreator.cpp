@@ -122,13 +122,15 @@ private:
     std::unique_ptr<archive, FreeReader> reader;
 };
 
-void writeArchive(const TopFolder& top, const std::string& archivePath)
+void writeArchive(const TopFolder& top, const std::string& archivePath, ArchiveCompression compression)
 {
     const std::unique_ptr<archive, FreeWriter> writer(archive_write_new());
     if (!writer)
         throw std::bad_alloc();
     check(writer.get(), archive_write_set_format_zip(writer.get()), archivePath);
-    check(writer.get(), archive_write_set_options(writer.get(), "zip:compression=deflate"), archivePath);
+    const char* const method
+        = compression == ArchiveCompression::store ? "zip:compression=store" : "zip:compression=deflate";
+    check(writer.get(), archive_write_set_options(writer.get(), method), archivePath);
     // Unpadded, as a file is written: the same bytes wherever they go.
     check(writer.get(), archive_write_set_bytes_in_last_block(writer.get(), 1), archivePath);
     const int opened = archivePath == standardOutput ? archive_write_open_fd(writer.get(), STDOUT_FILENO)
@@ -140,11 +142,11 @@ void writeArchive(const TopFolder& top, const std::string& archivePath)
 
 } // namespace
 
-void createArchive(const std::string& folder, const std::string& archivePath)
+void createArchive(const std::string& folder, const std::string& archivePath, ArchiveCompression compression)
 {
     const TopFolder top = topFolder(folder);
     try {
-        writeArchive(top, archivePath);
+        writeArchive(top, archivePath, compression);
     } catch (...) {
         if (archivePath != standardOutput)
             std::remove(archivePath.c_str());

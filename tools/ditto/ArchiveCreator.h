@@ -7,4 +7,8 @@
 // with deflate, symbolic links as links, permission bits and modification times kept. Anything
 // else (a device, FIFO or socket) is refused with ToolError, and the partly written archive is
 // removed. An `archivePath` of "-" writes the archive to the standard output. Any thread.
-void createArchive(const std::string& folder, const std::string& archivePath);
+// `store` keeps the files' bytes as they are, for an archive that is unpacked at once nearby.
+enum class ArchiveCompression { deflate, store };
+
+void createArchive(const std::string& folder, const std::string& archivePath,
+    ArchiveCompression compression = ArchiveCompression::deflate);

@@ -2,6 +2,8 @@
 //   ditto -x -k ARCHIVE DEST                  unpacks ARCHIVE into DEST
 //   ditto -c -k --keepParent FOLDER ARCHIVE   writes FOLDER, itself at the top, into a new zip ARCHIVE
 //                                             ("-": the standard output)
+//   ditto -c -k --zlibCompressionLevel 0 --keepParent FOLDER ARCHIVE
+//                                             the same, its files stored without compression
 // Exit status 1 when the archive cannot be read or written or holds an entry that is refused, 64
 // on a usage error.
 
@@ -32,9 +34,10 @@ int main(int argc, char** argv)
 {
     const std::span arguments(argv, size_t(argc));
     const bool extract = isForm(arguments, { "-x", "-k" }, 2);
-    if (!extract && !isForm(arguments, { "-c", "-k", "--keepParent" }, 2)) {
+    const bool stored = isForm(arguments, { "-c", "-k", "--zlibCompressionLevel", "0", "--keepParent" }, 2);
+    if (!extract && !stored && !isForm(arguments, { "-c", "-k", "--keepParent" }, 2)) {
         std::fputs("usage: ditto -x -k ARCHIVE DEST\n"
-                   "       ditto -c -k --keepParent FOLDER ARCHIVE\n",
+                   "       ditto -c -k [--zlibCompressionLevel 0] --keepParent FOLDER ARCHIVE\n",
             stderr);
         return exitStatus::usage;
     }
@@ -43,7 +46,8 @@ int main(int argc, char** argv)
         if (extract)
             ArchiveExtractor(arguments[4]).extractFile(source);
         else
-            createArchive(source, arguments[5]);
+            createArchive(source, arguments[arguments.size() - 1],
+                stored ? ArchiveCompression::store : ArchiveCompression::deflate);
         return exitStatus::success;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ditto: %s: %s\n", source, error.what());
