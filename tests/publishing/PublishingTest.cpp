@@ -1,6 +1,7 @@
 #include "release/ReleaseAnswer.h"
 #include "tests/publishing/PublishingSite.h"
 #include "tests/publishing/TreeSnapshot.h"
+#include "tests/support/NobodyFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
 #include "tests/support/TestReleaseService.h"
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -120,17 +122,44 @@ TEST_F(Publishing, TheSiteServesTheDocumentFreshAndTheArchivesForeverWithRanges)
         EXPECT_THROW(site.fetch(path), std::runtime_error) << path.toStdString();
 }
 
-void setFoldersWritable(const QString& site, bool writable)
-{
-    const QFile::Permissions readable
-        = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    QStringList folders { site };
-    QDirIterator iterator(site, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (iterator.hasNext())
-        folders.append(iterator.next());
-    for (const QString& folder : folders)
-        QFile::setPermissions(folder, writable ? readable | QFile::WriteOwner : readable);
-}
+// Keeps a publish from writing into the site folder `folder` and the folders in it while the
+// object lives, and lets it write into every other folder of the site. Modes do not stop root:
+// a test run as root publishes as nobody and gives the other folders to nobody meanwhile.
+class UnwritableFolder {
+public:
+    UnwritableFolder(const QString& site, const QString& folder)
+        : folder(folder)
+    {
+        folders.append(site);
+        QDirIterator iterator(site, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (iterator.hasNext())
+            folders.append(iterator.next());
+        apply(true);
+    }
+    ~UnwritableFolder() { apply(false); }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    bool locks(const QString& path) const { return path == folder || path.startsWith(folder + QLatin1Char('/')); }
+
+    void apply(bool locked) const
+    {
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther;
+        for (const QString& path : folders) {
+            if (geteuid() == 0) {
+                const uid_t owner = locked && !locks(path) ? nobody : 0;
+                EXPECT_EQ(chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+            } else if (locks(path)) {
+                QFile::setPermissions(path, locked ? readable : readable | QFile::WriteOwner);
+            }
+        }
+    }
+
+    QString folder;
+    QStringList folders;
+};
 
 // A refused publish says why and leaves SITE byte for byte as it was.
 TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
@@ -145,38 +174,72 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
                 QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"), ecKey }),
         0);
     const QString good = site.bundle(QStringLiteral("1.1"));
+    const QString whole = site.sitePath();
+    // The archive is staged before the document: this refusal comes after the site was written to.
+    const QString documentFolder = site.sitePath() + QStringLiteral("/mir-webapps/dev/client/upgrade");
     const struct {
         const char* name;
         QString app;
         QString version;
         QString key;
-        bool unwritableSite;
+        QString unwritable; // a folder of the site that the publish may not write into
         const char* reason;
     } cases[] = {
-        { "a version that differs", good, QStringLiteral("1.1.0"), {}, false, "not --version \"1.1.0\"" },
+        { "a version that differs", good, QStringLiteral("1.1.0"), {}, {}, "not --version \"1.1.0\"" },
         { "a bundle without an identifier",
             site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).identifier({})), QStringLiteral("1.1"), {},
-            false, "no CFBundleIdentifier" },
-        { "a key that is not Ed25519", good, QStringLiteral("1.1"), ecKey, false, "not a PEM Ed25519 private key" },
-        { "an unwritable site", good, QStringLiteral("1.1"), {}, true, "cannot make the folder: Permission denied" },
+            {}, "no CFBundleIdentifier" },
+        { "a version that is no string", site.bundle(BundleBuilder().shortVersionNumber(1.1)), QStringLiteral("1.1"),
+            {}, {}, "has no CFBundleShortVersionString" },
+        { "a bundle without Info.plist",
+            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).infoPlist(BundleBuilder::InfoPlist::None)),
+            QStringLiteral("1.1"), {}, {}, "no readable Contents/Info.plist" },
+        { "a key that is not Ed25519", good, QStringLiteral("1.1"), ecKey, {}, "not a PEM Ed25519 private key" },
+        { "an unwritable site", good, QStringLiteral("1.1"), {}, whole, "cannot make the folder: Permission denied" },
+        { "an unwritable document folder", good, QStringLiteral("1.1"), {}, documentFolder,
+            "cannot write into the folder: Permission denied" },
     };
     const QMap<QString, QString> before = treeSnapshot(site.sitePath());
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.name);
-        // As root, the publish runs as nobody; otherwise the site's folders are made read-only.
-        const bool makeReadOnly = refused.unwritableSite && geteuid() != 0;
-        if (makeReadOnly)
-            setFoldersWritable(site.sitePath(), false);
+        std::optional<UnwritableFolder> unwritable;
+        if (!refused.unwritable.isEmpty())
+            unwritable.emplace(site.sitePath(), refused.unwritable);
         const PublishResult result
-            = site.publish(refused.app, refused.version, 110, { x64 }, refused.key, refused.unwritableSite);
-        if (makeReadOnly)
-            setFoldersWritable(site.sitePath(), true);
+            = site.publish(refused.app, refused.version, 110, { x64 }, refused.key, unwritable.has_value());
+        unwritable.reset();
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.errors.startsWith("mirva-release: ")) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(refused.reason)) << result.errors.toStdString();
         EXPECT_TRUE(result.output.isEmpty());
         EXPECT_EQ(treeSnapshot(site.sitePath()), before);
     }
+}
+
+// --help and a command line that cannot be published say how to use the command, and a usage
+// error touches nothing.
+TEST_F(Publishing, TheCommandLineSaysHowItIsUsed)
+{
+    const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+    QProcess help;
+    help.start(PublishingSite::mirvaRelease(), { QStringLiteral("--help") });
+    ASSERT_TRUE(help.waitForFinished(60'000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("usage: mirva-release --key KEY.pem"));
+    EXPECT_TRUE(help.readAllStandardError().isEmpty());
+
+    // Everything but the channel.
+    const QStringList arguments
+        = site.publishArguments(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, {});
+    QProcess refused;
+    refused.start(PublishingSite::mirvaRelease(), arguments);
+    ASSERT_TRUE(refused.waitForFinished(60'000));
+    EXPECT_EQ(refused.exitCode(), 64);
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
+    const QByteArray errors = refused.readAllStandardError();
+    EXPECT_TRUE(errors.startsWith("mirva-release: --channel is missing\nusage: mirva-release "))
+        << errors.toStdString();
+    EXPECT_EQ(treeSnapshot(site.sitePath()), before);
 }
 
 // Build numbers of the records in the site's document for `channel`.
