@@ -6,6 +6,14 @@
 # process change done); CI leaves that run out to stay well within its time.
 set -eu
 cd "$(dirname "$0")/.."
+started=$(date +%s)
+# Marks the start of a stage with the time taken so far, so that each run's log shows where its
+# time goes.
+stage() {
+  echo "== $1, after $(($(date +%s) - started)) s"
+}
+
+stage "packages"
 ./scripts/install-dependencies.sh
 
 jobs=$(nproc)
@@ -13,6 +21,7 @@ jobs=$(nproc)
 build() {
   tree=$1
   shift
+  stage "build $tree"
   cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVA_WERROR=ON "$@"
   cmake --build "$tree" -j "$jobs"
 }
@@ -23,7 +32,9 @@ sanitized="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 
 if [ "${1:-}" = "--threads" ]; then
   build build/tsan "$sanitized" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  stage "tests in build/tsan"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+  stage "done"
   exit
 fi
 
@@ -31,6 +42,9 @@ fi
 # the suite checks its package.
 build build/package -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
 build build/asan "$sanitized" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
+stage "tests in build/asan"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+stage "fuzzing"
 ./tests/fuzz/run.sh build/fuzz
+stage "done"

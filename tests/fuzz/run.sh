@@ -6,8 +6,10 @@ set -eu
 cd "$(dirname "$0")/../.."
 tree=$1
 
+# -O1 with line tables only, as the other sanitized trees: half the compile time, and reports still
+# name file and line.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DMIRVA_FUZZ=ON -DMIRVA_WERROR=ON -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
 cmake --build "$tree" -j "$(nproc)" --target release-answer-fuzzer ditto-extraction-fuzzer quoting-chain-fuzzer
 
 # fuzz NAME SECONDS [CORPUS_FOLDER]...: the first corpus folder is the run's own, written to.

@@ -4,9 +4,10 @@
 On a virtual X display of its own, with a D-Bus session bus and the AT-SPI bus launcher of its
 own, it starts accessibility-helper (the installer against a release service that holds its
 answer), reads the tree before the attempt, presses Return, reads it while the attempt is held
-and after it has failed, and checks the names, roles, states and values that a screen reader
-presents, and that each new status reaches the bus as the event that a screen reader announces
-(a notification shown) while the focus stays where it was.
+and after it has failed, presses Return again and reads it while the retry's download is held half
+way. It checks the names, roles, states and values that a screen reader presents, and that each
+new status reaches the bus as the event that a screen reader announces (a notification shown)
+while the focus stays where it was.
 
 It reads the bus with libatspi, the client library of screen readers, through the GObject
 bindings that python3-pyatspi is built on.
@@ -23,6 +24,8 @@ import time
 
 TIMEOUT = 30  # seconds for any one thing to happen
 SERVICE_DOWN = "操作失败或被取消（curl，退出码 22）"
+DOWNLOADING = "正在下载 MIRVA 1.1.0"
+HALF_DOWNLOADED = "0.5 / 1.0 MB"  # what the progress poll writes when the archive stops half way
 
 processes = []
 
@@ -187,11 +190,12 @@ def check_status(window, where, title, detail):
     expect(where, "the status is focusable", "focusable" in states(status), False)
 
 
-def announced(since, title, detail):
+def announced(since, title, detail=None):
     """The events since the `since`-th that make a screen reader speak the notification `title`
-    with `detail`: it was shown with those texts."""
+    with `detail` (any, when None): it was shown with those texts."""
     return [event for event in events[since:]
-            if event == ("object:state-changed:showing", 1, "notification", title, detail)]
+            if event[:4] == ("object:state-changed:showing", 1, "notification", title)
+            and detail in (None, event[4])]
 
 
 def check_initial(window):
@@ -236,6 +240,16 @@ def check_failed(window, field):
     check_strip(window, where, "检查版本：进行中；下载与校验：未开始；安装应用：未开始；完成：未开始")
     check_progress(window, where, busy=False, value=0.0)
     check_button(window, where, "重试安装", enabled=True)
+    expect(where, "the focused nodes", window.focused(), [field])
+
+
+def check_downloading(window, field):
+    where = "while the retry's download is held half way"
+    # The download's progress poll writes the figures into the detail line.
+    check_status(window, where, DOWNLOADING, HALF_DOWNLOADED)
+    check_strip(window, where, "检查版本：已完成；下载与校验：进行中；安装应用：未开始；完成：未开始")
+    check_progress(window, where, busy=False, value=50.0)
+    check_button(window, where, "重试安装", enabled=False)
     expect(where, "the focused nodes", window.focused(), [field])
 
 
@@ -286,10 +300,19 @@ def main():
             wait_for("the announcement of the failure",
                      lambda: announced(released, "安装未完成", SERVICE_DOWN), installer)
             check_failed(window, field)
-            expect("after the failure", "the focus events since Return", focus_moved(pressed), [])
-            for event in (announced(pressed, "正在读取最新版本", "连接正式版本服务…")
-                          + announced(released, "安装未完成", SERVICE_DOWN)):
-                print("announced:", event)
+
+            retried = len(events)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            # The progress poll may have replaced the detail by the time the event is read.
+            wait_for("the announcement of the download", lambda: announced(retried, DOWNLOADING), installer)
+            wait_for("the download's figures at half the archive",
+                     lambda: window.find("notification", DOWNLOADING, "during the download").get_description()
+                     == HALF_DOWNLOADED, installer)
+            check_downloading(window, field)
+            expect("during the retry", "the focus events since the first Return", focus_moved(pressed), [])
+            for event in events[pressed:]:
+                if event[0] == "object:state-changed:showing":
+                    print("announced:", event)
 
             installer.send_signal(signal.SIGTERM)
             expect("at the end", "the installer's exit status", installer.wait(TIMEOUT), 0)
