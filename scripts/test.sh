@@ -22,26 +22,29 @@ build() {
   tree=$1
   shift
   stage "build $tree"
-  cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVA_WERROR=ON "$@"
+  cmake -S . -B "$tree" -G Ninja -DMIRVA_WERROR=ON "$@"
   cmake --build "$tree" -j "$jobs"
 }
 
 # The sanitized trees: -O1 with line tables only (-g1) compiles in half the time of -O2 -g, and
 # sanitizer reports still name file and line.
-sanitized="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+sanitized_type=-DCMAKE_BUILD_TYPE=RelWithDebInfo
+sanitized_flags="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 
 if [ "${1:-}" = "--threads" ]; then
-  build build/tsan "$sanitized" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  build build/tsan "$sanitized_type" "$sanitized_flags" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
   stage "tests in build/tsan"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs"
   stage "done"
   exit
 fi
 
-# What ships, built as it ships (no sanitizer), with the benchmarks so that they keep building;
-# the suite checks its package.
-build build/package -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
-build build/asan "$sanitized" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
+# What ships, built as a release is (optimised, no debug information, no sanitizer), with the
+# benchmarks so that they keep building; the suite checks its package. -O2, not -O3: GCC 12 at -O3
+# warns of overlapping copies inside libstdc++'s string concatenation, wrongly, and -Werror stops.
+build build/package -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
+build build/asan "$sanitized_type" "$sanitized_flags" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
 stage "tests in build/asan"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
