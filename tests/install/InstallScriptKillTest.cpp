@@ -3,11 +3,13 @@
 #include "tests/support/ToolStatus.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +28,16 @@ struct KillCase {
 class InstallScriptKilled : public InstallScriptFixture, public testing::WithParamInterface<KillCase> {
 protected:
     QString script() const { return GetParam().exchange ? installScript() : noExchangeInstallScript(); }
+
+    // A bundle that the script refuses as soon as it has copied it, since it holds a FIFO: a run
+    // given it recovers what a killed run left and then stops, without the checks of a whole run.
+    QString refusedStaged()
+    {
+        const QString bundle = path(QStringLiteral("refused/Staged.app"));
+        EXPECT_TRUE(QDir().mkpath(bundle));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(bundle + QStringLiteral("/fifo")).constData(), 0600), 0);
+        return bundle;
+    }
 
     int runKilledBeforeStep(int step, const QString& stagedApp) const
     {
@@ -59,6 +71,7 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         ASSERT_TRUE(QDir().rename(destination(), installedOld));
     }
     const QString newApp = staged(QStringLiteral("2.0"));
+    const QString refusedApp = refusedStaged();
     constexpr int stepLimit = 500;
     int step = 1;
     for (; step < stepLimit; ++step) {
@@ -76,7 +89,7 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         ASSERT_EQ(status, SIGKILL);
         if (GetParam().exchange)
             expectOldOrNewApplication();
-        EXPECT_EQ(install(newApp, QStringLiteral("9.9"), script()), 1);
+        EXPECT_EQ(install(refusedApp, QStringLiteral("2.0"), script()), 1);
         expectOldOrNewApplication();
         EXPECT_TRUE(destinationEntries().isEmpty() || destinationEntries() == QStringList { appName });
     }
