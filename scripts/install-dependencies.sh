@@ -4,7 +4,7 @@
 set -eu
 
 packages="
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libpng-dev
   libssl-dev openssl nlohmann-json3-dev libplist-dev libplist++-dev
   libcpp-httplib-dev libgtest-dev curl zip unzip time

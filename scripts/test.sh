@@ -27,12 +27,14 @@ build() {
 }
 
 # The sanitized trees: -O1 with line tables only (-g1) compiles in half the time of -O2 -g, and
-# sanitizer reports still name file and line.
+# sanitizer reports still name file and line; LLVM's linker links their many test programs in
+# half the time of the default one.
 sanitized_type=-DCMAKE_BUILD_TYPE=RelWithDebInfo
 sanitized_flags="-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+sanitized_linker=-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 
 if [ "${1:-}" = "--threads" ]; then
-  build build/tsan "$sanitized_type" "$sanitized_flags" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
+  build build/tsan "$sanitized_type" "$sanitized_flags" "$sanitized_linker" -DMIRVA_TSAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_BUILD_DEMO=OFF
   stage "tests in build/tsan"
   ctest --test-dir build/tsan --output-on-failure -j "$jobs"
   stage "done"
@@ -44,7 +46,7 @@ fi
 # warns of overlapping copies inside libstdc++'s string concatenation, wrongly, and -Werror stops.
 build build/package -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
-build build/asan "$sanitized_type" "$sanitized_flags" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
+build build/asan "$sanitized_type" "$sanitized_flags" "$sanitized_linker" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
 stage "tests in build/asan"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
