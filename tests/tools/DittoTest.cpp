@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,19 @@ TEST_F(Unpacking, KeepsPermissionBitsButNeverSetIdBits)
     EXPECT_EQ(mode("tool"), 0755u);
     EXPECT_EQ(mode("private"), 0600u);
     EXPECT_EQ(mode("shared"), 0777u);
+}
+
+// Names relative to the folder that ditto starts in, as a shell user gives them.
+TEST_F(Unpacking, TakesPathsRelativeToTheCurrentFolder)
+{
+    writeZip(zip(), { ZipEntry { .path = QStringLiteral("data"), .content = "data\n" } });
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(builtSettings().dittoPath,
+        { QStringLiteral("-x"), QStringLiteral("-k"), QStringLiteral("archive.zip"), QStringLiteral("stage/destination") });
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(topLevel(destination()), QStringList { QStringLiteral("data") });
 }
 
 TEST_F(Unpacking, NotAZipFails)

@@ -138,8 +138,9 @@ ArchiveExtractor::ArchiveExtractor(const std::string& destination)
 
 void ArchiveExtractor::extractFile(const std::string& archivePath)
 {
-    extract([&archivePath](
-                archive* reader) { return archive_read_open_filename(reader, archivePath.c_str(), readBlockSize); });
+    // Unpacking happens inside the destination: a relative name is resolved before it is entered.
+    const std::string path = std::filesystem::absolute(archivePath);
+    extract([&path](archive* reader) { return archive_read_open_filename(reader, path.c_str(), readBlockSize); });
 }
 
 void ArchiveExtractor::extractMemory(const void* bytes, size_t size)
