@@ -3,17 +3,21 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -80,6 +84,77 @@ TEST_F(InstallScript, WaitsForTheDestinationsLockAndThenInstalls)
     EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
     EXPECT_EQ(destinationEntries(), QStringList { appName });
 }
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat status { };
+    EXPECT_EQ(lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return { status.st_dev, status.st_ino };
+}
+
+// Entries under `folder` (itself included, links left out) that its group or others may write.
+QStringList writableByOthers(const QString& folder)
+{
+    QStringList found;
+    const auto check = [&found](const QFileInfo& entry) {
+        if (!entry.isSymLink() && entry.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
+            found << entry.filePath();
+    };
+    check(QFileInfo(folder));
+    for (QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+             QDirIterator::Subdirectories);
+         entries.hasNext();)
+        check(entries.nextFileInfo());
+    return found;
+}
+
+// The staged bundle is moved into place when the staging folder shares the destination's file
+// system, and copied from another one. Either way the installed bundle is the whole release, and
+// what the archive left writable by others is no longer.
+struct StagingPlace {
+    const char* name;
+    bool otherFileSystem;
+};
+
+void PrintTo(const StagingPlace& place, std::ostream* stream) { *stream << place.name; }
+
+class InstallScriptStaging : public InstallScript, public testing::WithParamInterface<StagingPlace> { };
+
+TEST_P(InstallScriptStaging, TakesTheBundleWholeAndWritableByItsOwnerAlone)
+{
+    std::optional<QTemporaryDir> elsewhere;
+    if (GetParam().otherFileSystem)
+        elsewhere.emplace(QStringLiteral("/dev/shm/mirva-staging-XXXXXX"));
+    const QString folder = elsewhere ? elsewhere->path() : path(QStringLiteral("stage"));
+    const QString stagedApp = BundleBuilder(QStringLiteral("Staged.app"))
+                                  .shortVersion(QStringLiteral("2.0"))
+                                  .file(QStringLiteral("Contents/Resources/notes.txt"), "notes\n")
+                                  .build(folder);
+    key.sign(stagedApp);
+    ASSERT_TRUE(QFile::setPermissions(stagedApp + QStringLiteral("/Contents/Resources/notes.txt"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther));
+    ASSERT_EQ(chmod(QFile::encodeName(stagedApp + QStringLiteral("/Contents/Resources")).constData(), 0777), 0);
+    const FileIdentity staged = identityOf(stagedApp);
+    ASSERT_EQ(staged.device != identityOf(root.path()).device, GetParam().otherFileSystem);
+
+    ASSERT_EQ(install(stagedApp, QStringLiteral("2.0")), 0);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+    const bool moved = !GetParam().otherFileSystem;
+    EXPECT_EQ(QFileInfo::exists(stagedApp), !moved);
+    EXPECT_EQ(identityOf(target()).inode == staged.inode, moved);
+    EXPECT_EQ(writableByOthers(target()), QStringList {});
+    EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InstallScriptStaging,
+    testing::Values(StagingPlace { "SameFileSystem", false }, StagingPlace { "OtherFileSystem", true }),
+    [](const testing::TestParamInfo<StagingPlace>& info) { return std::string(info.param.name); });
 
 struct Refusal {
     const char* name;
