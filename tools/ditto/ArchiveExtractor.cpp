@@ -28,10 +28,12 @@ constexpr unsigned long long spaceLeftFree = 64ULL * 1024 * 1024;
 constexpr unsigned long long entryOverhead = 4096;
 constexpr size_t readBlockSize = 1024 * 1024;
 
-// libarchive's own guards, and what it may restore: permissions and times, never owners,
-// ACLs, extended attributes or file flags.
-constexpr int writeFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS
-    | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+// libarchive's own path guards, and what it may restore: permissions and times, never owners,
+// ACLs, extended attributes or file flags. Links on the way are refused by LinkFreeWrites, which
+// remembers the folders it has seen; libarchive's link guard would open every folder on every
+// entry's path again, a quarter of the unpacking time.
+constexpr int writeFlags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+    | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
 
 struct FreeReader {
     void operator()(archive* reader) const { archive_read_free(reader); }
