@@ -29,11 +29,13 @@ class InstallScriptKilled : public InstallScriptFixture, public testing::WithPar
 protected:
     QString script() const { return GetParam().exchange ? installScript() : noExchangeInstallScript(); }
 
-    // A bundle that the script refuses as soon as it has copied it, since it holds a FIFO: a run
+    // A bundle that the script refuses as soon as it has taken it, since it holds a FIFO: a run
     // given it recovers what a killed run left and then stops, without the checks of a whole run.
+    // Made afresh for each run, which moves it away.
     QString refusedStaged()
     {
         const QString bundle = path(QStringLiteral("refused/Staged.app"));
+        QDir(bundle).removeRecursively();
         EXPECT_TRUE(QDir().mkpath(bundle));
         EXPECT_EQ(::mkfifo(QFile::encodeName(bundle + QStringLiteral("/fifo")).constData(), 0600), 0);
         return bundle;
@@ -71,7 +73,6 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         ASSERT_TRUE(QDir().rename(destination(), installedOld));
     }
     const QString newApp = staged(QStringLiteral("2.0"));
-    const QString refusedApp = refusedStaged();
     constexpr int stepLimit = 500;
     int step = 1;
     for (; step < stepLimit; ++step) {
@@ -80,7 +81,12 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         if (GetParam().oldVersionInstalled) {
             ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), installedOld, destination() }), 0);
         }
-        const int status = runKilledBeforeStep(step, newApp);
+        // A run moves the staged bundle away, so each one is given its own copy.
+        const QString stagedApp = path(QStringLiteral("step/Staged.app"));
+        QDir(path(QStringLiteral("step"))).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("step"))));
+        ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), newApp, stagedApp }), 0);
+        const int status = runKilledBeforeStep(step, stagedApp);
         if (status == 0) {
             EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
             EXPECT_EQ(destinationEntries(), QStringList { appName });
@@ -89,7 +95,7 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         ASSERT_EQ(status, SIGKILL);
         if (GetParam().exchange)
             expectOldOrNewApplication();
-        EXPECT_EQ(install(refusedApp, QStringLiteral("2.0"), script()), 1);
+        EXPECT_EQ(install(refusedStaged(), QStringLiteral("2.0"), script()), 1);
         expectOldOrNewApplication();
         EXPECT_TRUE(destinationEntries().isEmpty() || destinationEntries() == QStringList { appName });
     }
