@@ -17,14 +17,14 @@ namespace {
 
 struct Entry {
     const char* path;
-    enum { Folder, File, Link } kind;
+    enum { Folder, File, SparseFile, Link } kind;
     mode_t mode; // folders and files
     const char* content; // a file's bytes, a link's target
 };
 
 // A bundle with what a publisher's bundle may hold: executables and private files, read-only
-// ones, empty folders with their own modes, links to files and folders (one leading nowhere),
-// and names with spaces and Chinese characters.
+// ones, a sparse file (its bytes between two holes), empty folders with their own modes, links
+// to files and folders (one leading nowhere), and names with spaces and Chinese characters.
 const Entry bundleEntries[] = {
     { "Contents", Entry::Folder, 0755, nullptr },
     { "Contents/Info.plist", Entry::File, 0644, "<plist version=\"1.0\"><dict/></plist>\n" },
@@ -34,6 +34,7 @@ const Entry bundleEntries[] = {
     { "Contents/Resources", Entry::Folder, 0750, nullptr },
     { "Contents/Resources/只读.txt", Entry::File, 0444, "read only\n" },
     { "Contents/Resources/private", Entry::File, 0600, "" },
+    { "Contents/Resources/sparse data", Entry::SparseFile, 0644, "between two holes\n" },
     { "Contents/Resources/AppIcon.png", Entry::Link, 0, "只读.txt" },
     { "Contents/Resources/run", Entry::Link, 0, "../MacOS/VelloaMIRVA" },
     { "Contents/Resources/nowhere", Entry::Link, 0, "missing/file" },
@@ -71,6 +72,16 @@ protected:
             QFile file(QFile::decodeName(path));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(entry.content);
+            file.close();
+            ASSERT_EQ(chmod(path.constData(), entry.mode), 0);
+            break;
+        }
+        case Entry::SparseFile: {
+            QFile file(QFile::decodeName(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.seek(1048576));
+            file.write(entry.content);
+            ASSERT_TRUE(file.resize(3 * 1048576));
             file.close();
             ASSERT_EQ(chmod(path.constData(), entry.mode), 0);
             break;

@@ -70,6 +70,9 @@ public:
         if (!reader)
             throw std::bad_alloc();
         check(reader.get(), archive_read_disk_set_symlink_physical(reader.get()), top.path);
+        // A zip holds no holes: a sparse file's data blocks would be written without the gaps
+        // between them, and unpack to other bytes. Read whole, its holes become zeros.
+        check(reader.get(), archive_read_disk_set_behavior(reader.get(), ARCHIVE_READDISK_NO_SPARSE), top.path);
         check(reader.get(), archive_read_disk_set_standard_lookup(reader.get()), top.path);
         check(reader.get(), archive_read_disk_open(reader.get(), top.path.c_str()), top.path);
     }
