@@ -3,6 +3,7 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/FakeAuthorization.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SmallFileSystem.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -286,5 +287,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootFromAUsersBundle,
             },
             1 }),
     [](const testing::TestParamInfo<UsersBundleCase>& info) { return std::string(info.param.name); });
+
+// A user's bundle may take more room than there is beside the destination (a sparse file costs
+// its owner nothing): root writes of it no more than unpacking would leave room for, and refuses
+// it before it fills the file system. The destination lies on a file system of 96 MiB, of which
+// unpacking leaves 64 MiB free.
+TEST_F(InstallScriptAsRoot, UsersBundleBeyondTheRoomIsRefusedBeforeItFillsTheFileSystem)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("small"))));
+    const SmallFileSystem fileSystem(path(QStringLiteral("small")), "96m");
+    if (!fileSystem.isMounted())
+        GTEST_SKIP() << "no right to mount a small file system here";
+    setMode(QStringLiteral("small"), 0755);
+    const QString stagedApp = staged(QStringLiteral("2.0"));
+    QFile sparse(stagedApp + QStringLiteral("/Contents/Resources/sparse"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(1) << 30));
+    sparse.close();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                  { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), QFileInfo(stagedApp).path() }),
+        0);
+
+    QProcess script;
+    script.start(QStringLiteral("/bin/bash"),
+        { installScript(), stagedApp, path(QStringLiteral("small/mirva/")) + appName, QStringLiteral("2.0"),
+            QStringLiteral("0") });
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 1);
+    const QString errors = QString::fromUtf8(script.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("bytes of room here"))) << errors.toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("small/mirva"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {});
+}
 
 } // namespace
