@@ -316,7 +316,8 @@ TEST_F(InstallScriptAsRoot, UsersBundleBeyondTheRoomIsRefusedBeforeItFillsTheFil
     EXPECT_EQ(script.exitCode(), 1);
     const QString errors = QString::fromUtf8(script.readAllStandardError());
     EXPECT_TRUE(errors.contains(QStringLiteral("bytes of room here"))) << errors.toStdString();
-    EXPECT_EQ(QDir(path(QStringLiteral("small/mirva"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(
+        QDir(path(QStringLiteral("small/mirva"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList {});
 }
 

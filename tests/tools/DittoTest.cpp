@@ -165,7 +165,8 @@ TEST_F(Unpacking, TakesPathsRelativeToTheCurrentFolder)
     QProcess process;
     process.setWorkingDirectory(folder.path());
     process.start(builtSettings().dittoPath,
-        { QStringLiteral("-x"), QStringLiteral("-k"), QStringLiteral("archive.zip"), QStringLiteral("stage/destination") });
+        { QStringLiteral("-x"), QStringLiteral("-k"), QStringLiteral("archive.zip"),
+            QStringLiteral("stage/destination") });
     ASSERT_TRUE(process.waitForFinished());
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(topLevel(destination()), QStringList { QStringLiteral("data") });
