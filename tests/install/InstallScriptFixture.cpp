@@ -17,6 +17,8 @@ QString InstallScriptFixture::installScript()
 
 QString InstallScriptFixture::noExchangeInstallScript() { return QStringLiteral(MIRVA_NO_EXCHANGE_INSTALL_SCRIPT); }
 
+QString InstallScriptFixture::endlessCheckInstallScript() { return QStringLiteral(MIRVA_ENDLESS_CHECK_INSTALL_SCRIPT); }
+
 QString InstallScriptFixture::path(const QString& name) const { return root.filePath(name); }
 
 QString InstallScriptFixture::destination() const { return path(QStringLiteral("Applications/mirva")); }

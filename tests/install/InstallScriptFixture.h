@@ -21,6 +21,8 @@ public:
     static QString installScript();
     // The script of the same build configured as on a file system that cannot exchange names.
     static QString noExchangeInstallScript();
+    // The script of the same build with a signature check that never ends by itself.
+    static QString endlessCheckInstallScript();
 
     QString path(const QString& name) const;
     QString destination() const;

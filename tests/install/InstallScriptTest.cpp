@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +42,8 @@ TEST_F(InstallScript, ReplacesAnOlderVersionAndRemovesIt)
     EXPECT_EQ(destinationEntries(), QStringList { appName });
 }
 
-// Whether a process that `parent` started runs the command `name` and sleeps.
-bool hasSleepingChild(qint64 parent, const QByteArray& name)
+// The process that `parent` started that runs the command `name` and sleeps; 0 if there is none.
+qint64 sleepingChild(qint64 parent, const QByteArray& name)
 {
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
@@ -55,9 +56,9 @@ bool hasSleepingChild(qint64 parent, const QByteArray& name)
         const QList<QByteArray> after = line.mid(close + 2).split(' ');
         if (open > 0 && close > open && after.size() > 1 && line.mid(open + 1, close - open - 1) == name
             && after[0] == "S" && after[1].toLongLong() == parent)
-            return true;
+            return entry.toLongLong();
     }
-    return false;
+    return 0;
 }
 
 // Runs that overlap (one as root through the authorization, one as the user) take turns: while
@@ -73,7 +74,7 @@ TEST_F(InstallScript, WaitsForTheDestinationsLockAndThenInstalls)
     script.start(QStringLiteral("/bin/bash"),
         { installScript(), staged(QStringLiteral("2.0")), target(), QStringLiteral("2.0"), QStringLiteral("0") });
     ASSERT_TRUE(script.waitForStarted());
-    EXPECT_TRUE(processEventsUntil([&script] { return hasSleepingChild(script.processId(), "flock"); }));
+    EXPECT_TRUE(processEventsUntil([&script] { return sleepingChild(script.processId(), "flock") != 0; }));
     EXPECT_EQ(script.state(), QProcess::Running);
     EXPECT_FALSE(QFileInfo::exists(target()));
 
@@ -83,6 +84,29 @@ TEST_F(InstallScript, WaitsForTheDestinationsLockAndThenInstalls)
     EXPECT_EQ(script.exitCode(), 0);
     EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
     EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+// A run that ends while the copy's signature is checked in the background (a signal ends it
+// here) ends that check too, and leaves nothing beside the target.
+TEST_F(InstallScript, EndsTheBackgroundCheckWhenItEnds)
+{
+    QProcess script;
+    script.start(QStringLiteral("/bin/bash"),
+        { endlessCheckInstallScript(), staged(QStringLiteral("2.0")), target(), QStringLiteral("2.0"),
+            QStringLiteral("0") });
+    ASSERT_TRUE(script.waitForStarted());
+    qint64 check = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return (check = sleepingChild(script.processId(), "sleep")) != 0; }));
+
+    script.terminate();
+    ASSERT_TRUE(script.waitForFinished(10000));
+    EXPECT_EQ(script.exitCode(), 1);
+    const bool checkEnded
+        = processEventsUntil([check] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(check)); }, 5000);
+    EXPECT_TRUE(checkEnded);
+    if (!checkEnded)
+        ::kill(pid_t(check), SIGKILL); // nothing of the test keeps running
+    EXPECT_EQ(destinationEntries(), QStringList {});
 }
 
 struct FileIdentity {
