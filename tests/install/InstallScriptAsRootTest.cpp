@@ -220,24 +220,7 @@ struct UsersBundleCase {
 };
 
 class InstallScriptAsRootFromAUsersBundle : public InstallScriptAsRoot,
-                                            public testing::WithParamInterface<UsersBundleCase> {
-protected:
-    // The entries of the installed bundle that are not root's or that others may write.
-    QStringList entriesOthersCanChange() const
-    {
-        QStringList found;
-        QDirIterator it(target(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString entry = it.next();
-            struct stat status { };
-            if (lstat(QFile::encodeName(entry).constData(), &status) != 0 || status.st_uid != 0
-                || (!S_ISLNK(status.st_mode) && (status.st_mode & 0022)))
-                found.append(entry);
-        }
-        return found;
-    }
-};
+                                            public testing::WithParamInterface<UsersBundleCase> { };
 
 // Root reads a bundle that a user owns with that user's rights only, so that a folder the user
 // swaps for a link while root copies reaches nothing the user could not read: a folder of the
@@ -255,7 +238,9 @@ TEST_P(InstallScriptAsRootFromAUsersBundle, ReadsItWithTheUsersRightsOnly)
     EXPECT_EQ(install(stagedApp, QStringLiteral("2.0")), GetParam().exitCode);
     if (GetParam().exitCode == 0) {
         EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
-        EXPECT_EQ(entriesOthersCanChange(), QStringList());
+        EXPECT_EQ(entriesWhere(target(),
+                      [](const struct stat& status) { return status.st_uid != 0 || writableByOthers(status); }),
+            QStringList());
     } else {
         EXPECT_EQ(tree(), before);
         EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));

@@ -6,6 +6,8 @@
 #include "tests/support/ToolStatus.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 const QString InstallScriptFixture::appName = QStringLiteral("VelloaMIRVA.app");
@@ -56,4 +58,26 @@ std::optional<QString> InstallScriptFixture::wholeVersionAtTarget() const
 QStringList InstallScriptFixture::destinationEntries() const
 {
     return QDir(destination()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList InstallScriptFixture::entriesWhere(
+    const QString& folder, const std::function<bool(const struct stat&)>& matches)
+{
+    QStringList found;
+    const auto check = [&](const QString& entry) {
+        struct stat status { };
+        if (lstat(QFile::encodeName(entry).constData(), &status) != 0 || matches(status))
+            found.append(entry);
+    };
+    check(folder);
+    for (QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+             QDirIterator::Subdirectories);
+         entries.hasNext();)
+        check(entries.next());
+    return found;
+}
+
+bool InstallScriptFixture::writableByOthers(const struct stat& status)
+{
+    return !S_ISLNK(status.st_mode) && (status.st_mode & 0022);
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 // A temporary folder with a signing key that the build's spctl trusts, bundles staged and signed
 // with it, a destination inside the folder, and the build's installation script. Members are
@@ -40,6 +43,10 @@ public:
     std::optional<QString> wholeVersionAtTarget() const;
     // Everything in the destination folder, hidden entries included.
     QStringList destinationEntries() const;
+    // `folder` and everything below it, links not followed, whose status `matches`.
+    static QStringList entriesWhere(const QString& folder, const std::function<bool(const struct stat&)>& matches);
+    // Whether others than the owner may write the entry; links, which have no modes of their own, never.
+    static bool writableByOthers(const struct stat& status);
 
     QTemporaryDir root;
     SigningKeyPair key { root.path() };

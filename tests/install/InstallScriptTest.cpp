@@ -3,7 +3,6 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -121,22 +120,6 @@ FileIdentity identityOf(const QString& path)
     return { status.st_dev, status.st_ino };
 }
 
-// Entries under `folder` (itself included, links left out) that its group or others may write.
-QStringList writableByOthers(const QString& folder)
-{
-    QStringList found;
-    const auto check = [&found](const QFileInfo& entry) {
-        if (!entry.isSymLink() && entry.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther))
-            found << entry.filePath();
-    };
-    check(QFileInfo(folder));
-    for (QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-             QDirIterator::Subdirectories);
-         entries.hasNext();)
-        check(entries.nextFileInfo());
-    return found;
-}
-
 // The staged bundle is moved into place when the staging folder shares the destination's file
 // system, and copied from another one. Either way the installed bundle is the whole release, and
 // what the archive left writable by others is no longer.
@@ -172,7 +155,7 @@ TEST_P(InstallScriptStaging, TakesTheBundleWholeAndWritableByItsOwnerAlone)
     const bool moved = !GetParam().otherFileSystem;
     EXPECT_EQ(QFileInfo::exists(stagedApp), !moved);
     EXPECT_EQ(identityOf(target()).inode == staged.inode, moved);
-    EXPECT_EQ(writableByOthers(target()), QStringList {});
+    EXPECT_EQ(entriesWhere(target(), writableByOthers), QStringList {});
     EXPECT_EQ(destinationEntries(), QStringList { appName });
 }
 
