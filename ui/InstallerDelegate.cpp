@@ -7,6 +7,7 @@
 #include "platform/Resources.h"
 #include "platform/RunningApplications.h"
 #include "ui/Alert.h"
+#include "ui/ClampedLabel.h"
 #include "ui/FolderChooser.h"
 #include "ui/InstallerWindow.h"
 #include "ui/LogoView.h"
@@ -36,6 +37,14 @@ QLabel* label(const QString& name, const QString& text)
     return control;
 }
 
+// A label of a fixed height whose text ends in "…" where it does not fit.
+QLabel* clampedLabel(const QString& name, const QString& text, int lines)
+{
+    auto* control = new ClampedLabel(text, lines);
+    control->setObjectName(name);
+    return control;
+}
+
 QPushButton* pushButton(const QString& name, const QString& title)
 {
     auto* control = new QPushButton(title);
@@ -51,8 +60,8 @@ InstallerDelegate::InstallerDelegate(Settings settings)
     , steps(label(QStringLiteral("steps"), stepStripNumberedText()))
     , location(new QLineEdit(defaultDestination))
     , browse(pushButton(QStringLiteral("browse"), WindowTexts::browse))
-    , status(label(QStringLiteral("status"), WindowTexts::status))
-    , detail(label(QStringLiteral("detail"), WindowTexts::detail))
+    , status(clampedLabel(QStringLiteral("status"), WindowTexts::status, 1))
+    , detail(clampedLabel(QStringLiteral("detail"), WindowTexts::detail, 2))
     , progress(new ProgressIndicator)
     , button(pushButton(QStringLiteral("button"), WindowTexts::install))
     , later(pushButton(QStringLiteral("later"), WindowTexts::later))

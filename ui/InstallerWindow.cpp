@@ -200,14 +200,14 @@ QWidget* InstallerWindow::buttonRow(const WindowControls& controls)
 
 void InstallerWindow::styleTexts(const WindowControls& controls)
 {
+    // Whatever the service's texts, the column keeps its width: the status line and the two
+    // detail lines take the column's width and cut what does not fit.
     controls.status->setFont(systemFont(14));
+    controls.status->setFixedWidth(contentWidth);
     controls.steps->setFont(systemFont(13));
     setTextColour(controls.steps, systemBlue);
     setTextColour(controls.detail, secondaryLabel);
-    // Wraps at the column's width and shows at most two lines.
-    controls.detail->setWordWrap(true);
     controls.detail->setFixedWidth(contentWidth);
-    controls.detail->setMaximumHeight(2 * controls.detail->fontMetrics().lineSpacing());
 }
 
 // Return (and Enter on the keypad) press the main button while it is enabled.

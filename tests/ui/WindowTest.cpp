@@ -1,19 +1,23 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WindowFixture.h"
+#include "ui/ClampedLabel.h"
 #include "ui/InstallerDelegate.h"
 #include "ui/InstallerWindow.h"
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,38 @@ protected:
     QPushButton* button() const { return control<QPushButton>("button"); }
     QPushButton* browse() const { return control<QPushButton>("browse"); }
     ProgressIndicator* progress() const { return control<ProgressIndicator>("progress"); }
+
+    ClampedLabel* clamped(const char* name) const { return control<ClampedLabel>(name); }
+
+    // Where each control stands in the window, and the window's size.
+    QStringList layout() const
+    {
+        QStringList places;
+        const auto place = [&places](const char* name, QPoint at, QSize size) {
+            places << QStringLiteral("%1 at %2,%3 size %4x%5")
+                          .arg(QString::fromLatin1(name))
+                          .arg(at.x())
+                          .arg(at.y())
+                          .arg(size.width())
+                          .arg(size.height());
+        };
+        for (const char* name : { "logo", "heading", "subtitle", "locationLabel", "location", "browse", "status",
+                 "progress", "steps", "detail", "separator", "buttonRow", "later", "button" }) {
+            const QWidget* widget = control<QWidget>(name);
+            place(name, widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+        }
+        place("window", QPoint(), delegate.installerWindow()->size());
+        return places;
+    }
+
+    // The tooltip that hovering over `label` shows, empty when none.
+    static QString hoverText(QWidget* label)
+    {
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(label, &hover);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
 
     void waitForAttemptEnd()
     {
@@ -208,6 +244,63 @@ TEST_F(Window, ShowsMarkupAsLiteralTextWithoutChangingTheLayout)
         EXPECT_EQ(label->height(), before[i].height()) << labels[i].toStdString();
         EXPECT_LE(label->width(), 640) << labels[i].toStdString();
     }
+}
+
+// The service decides the version name and the words of an error: neither moves a control. The
+// status ends in "…" where it does not fit, and its whole text stays what a screen reader reads
+// and what hovering shows.
+TEST_F(Window, LongTextsFromTheServiceKeepTheLayout)
+{
+    const QStringList before = layout();
+    ASSERT_FALSE(clamped("status")->isElided());
+    EXPECT_EQ(hoverText(clamped("status")), QString());
+
+    const QString title = QStringLiteral("正在下载 MIRVA ") + QStringLiteral("1.0.0-") + QString(194, QLatin1Char('b'));
+    ASSERT_EQ(title.size() - QStringLiteral("正在下载 MIRVA ").size(), 200);
+    QString detail;
+    while (detail.size() < 500)
+        detail += QStringLiteral("服务的回答无法读取：unexpected token ");
+    detail.truncate(500);
+    delegate.show(title, detail);
+    processEventsFor(50);
+
+    EXPECT_EQ(layout(), before);
+    ClampedLabel* status = clamped("status");
+    EXPECT_EQ(status->text(), title);
+    EXPECT_TRUE(status->isElided());
+    ASSERT_EQ(status->shownLines().size(), 1);
+    EXPECT_TRUE(status->shownLines().first().startsWith(QStringLiteral("正在下载 MIRVA 1.0.0-bbb")));
+    EXPECT_TRUE(status->shownLines().first().endsWith(QChar(0x2026)));
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->shownLines().first()), 640);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), title);
+    EXPECT_EQ(hoverText(status), title);
+
+    ClampedLabel* detailLine = clamped("detail");
+    EXPECT_EQ(detailLine->text(), detail);
+    ASSERT_EQ(detailLine->shownLines().size(), 2);
+    EXPECT_TRUE(detail.startsWith(detailLine->shownLines().first()));
+    EXPECT_TRUE(detailLine->shownLines().last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(hoverText(detailLine), detail);
+}
+
+// The detail switches between Chinese words and the download's figures many times a second: the
+// controls below it stay where they are, whichever script its line is in, and however many lines
+// it takes.
+TEST_F(Window, DetailKeepsItsHeightWhateverItsText)
+{
+    const QStringList before = layout();
+    const int lineHeight = clamped("detail")->lineHeight();
+    for (const QString& text :
+        { QStringLiteral("1.0 / 2.0 MB"), QStringLiteral("从 CDN 下载，网络中断后可继续"), QStringLiteral("x"),
+            QString(), QStringLiteral("第一行\n第二行\n第三行"), QStringLiteral("0.0 / 0.1 MB") }) {
+        control<QLabel>("detail")->setText(text);
+        processEventsFor(20);
+        EXPECT_EQ(layout(), before) << text.toStdString();
+        EXPECT_EQ(clamped("detail")->height(), 2 * lineHeight) << text.toStdString();
+        EXPECT_LE(clamped("detail")->shownLines().size(), 2) << text.toStdString();
+    }
+    // Each line is tall enough for the Chinese glyphs that fall back to another font.
+    EXPECT_GE(lineHeight, QFontMetrics(clamped("detail")->font()).height());
 }
 
 TEST_F(Window, ClickWhileBusyDoesNothing)
