@@ -60,7 +60,7 @@ if [[ -z ${MIRVA_END_TO_END_DISPLAY_READY:-} ]]; then
   cmake -S . -B "$build" -DMIRVA_RELEASE_SERVICE_BASE_URL="https://127.0.0.1:$port" \
     -DMIRVA_AGENT_BUNDLE_IDENTIFIER=com.velloa.endtoend.MirAgent >/dev/null
   cmake --build "$build" -j 2 --target mirva-installer ditto codesign spctl osascript check-bundle-info \
-    renameat2 mirva-release mirva-demo-signing-key exit-recorder >/dev/null
+    install-bundle mirva-release mirva-demo-signing-key exit-recorder >/dev/null
   export MIRVA_END_TO_END_DISPLAY_READY=1
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi

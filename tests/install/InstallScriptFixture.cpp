@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "platform/Bundle.h"
 #include "platform/Resources.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/ToolStatus.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ QString InstallScriptFixture::installScript()
     return resourcePath(QStringLiteral("install-macos-application"), QStringLiteral("sh"));
 }
 
-QString InstallScriptFixture::noExchangeInstallScript() { return QStringLiteral(MIRVA_NO_EXCHANGE_INSTALL_SCRIPT); }
+QString InstallScriptFixture::testHooksInstallScript() { return QStringLiteral(MIRVA_TEST_HOOKS_INSTALL_SCRIPT); }
 
 QString InstallScriptFixture::endlessCheckInstallScript() { return QStringLiteral(MIRVA_ENDLESS_CHECK_INSTALL_SCRIPT); }
 
@@ -43,6 +44,41 @@ int InstallScriptFixture::run(const QStringList& arguments, const QString& scrip
 int InstallScriptFixture::install(const QString& stagedApp, const QString& version, const QString& script) const
 {
     return run({ stagedApp, target(), version, QStringLiteral("0") }, script);
+}
+
+void InstallScriptFixture::startWithHooks(
+    QProcess& process, const QString& stagedApp, const QString& version, const QStringList& hooks) const
+{
+    process.setEnvironment(QProcess::systemEnvironment() + hooks);
+    process.start(QStringLiteral("/bin/bash"),
+        { testHooksInstallScript(), stagedApp, target(), version, QStringLiteral("0") });
+    EXPECT_TRUE(process.waitForStarted());
+}
+
+namespace {
+
+// The state letter of the process `id` in /proc/ID/stat ("pid (comm) state ..."); 0 when it is gone.
+char processState(qint64 id)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.read(512);
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+} // namespace
+
+bool InstallScriptFixture::stoppedAtHook(QProcess& process)
+{
+    const qint64 id = process.processId();
+    bool stopped = false;
+    EXPECT_TRUE(processEventsUntil([&] {
+        stopped = processState(id) == 'T';
+        return stopped || process.state() == QProcess::NotRunning;
+    }));
+    return stopped;
 }
 
 std::optional<QString> InstallScriptFixture::wholeVersionAtTarget() const

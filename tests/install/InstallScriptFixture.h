@@ -2,6 +2,7 @@
 
 #include "tests/support/BundleBuilder.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,8 +23,9 @@ public:
 
     // The build's installation script.
     static QString installScript();
-    // The script of the same build configured as on a file system that cannot exchange names.
-    static QString noExchangeInstallScript();
+    // The script of the same build with the privileged step's test build (its hooks are named
+    // in tools/install-bundle/TestHooks.cpp).
+    static QString testHooksInstallScript();
     // The script of the same build with a signature check that never ends by itself.
     static QString endlessCheckInstallScript();
 
@@ -38,6 +40,13 @@ public:
     int run(const QStringList& arguments, const QString& script = installScript()) const;
     // Runs `script` to install `stagedApp` of `version` at the target; its exit status.
     int install(const QString& stagedApp, const QString& version, const QString& script = installScript()) const;
+
+    // Starts the test-hooks script on `process` to install `stagedApp` of `version`, with `hooks`
+    // (NAME=VALUE) added to this process's environment.
+    void startWithHooks(QProcess& process, const QString& stagedApp, const QString& version,
+        const QStringList& hooks) const;
+    // Waits until the run on `process` has stopped itself at a hook (true) or ended (false).
+    static bool stoppedAtHook(QProcess& process);
 
     // The version of the bundle at the target when that bundle is whole (its signature verifies).
     std::optional<QString> wholeVersionAtTarget() const;

@@ -5,33 +5,36 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// Runs the script given as $0 as /bin/bash would, but kills it with SIGKILL just before its
-// $1-th command, counting the commands of functions, subshells and traps too: a kill moment
-// without any timing.
-const QString killedBeforeStep = QStringLiteral(
-    R"(set -T; kill_at=$1; steps=0; trap '((++steps == kill_at)) && kill -KILL $$' DEBUG; . "$0" "${@:2}")");
 
 struct KillCase {
     const char* name;
     bool oldVersionInstalled;
-    bool exchange; // false: the script as on a file system that cannot exchange names
+    bool exchange; // false: as on a file system that cannot exchange names
+    bool usersBundle; // the staged bundle is the user nobody's, so a run as root copies it entry by entry
 };
 
 class InstallScriptKilled : public InstallScriptFixture, public testing::WithParamInterface<KillCase> {
 protected:
-    QString script() const { return GetParam().exchange ? installScript() : noExchangeInstallScript(); }
+    QStringList hooks(const QString& stopAt) const
+    {
+        QStringList hooks { QStringLiteral("MIRVA_TEST_STOP_AT_STEPS=") + stopAt };
+        if (!GetParam().exchange)
+            hooks.append(QStringLiteral("MIRVA_TEST_NO_EXCHANGE=1"));
+        return hooks;
+    }
 
-    // A bundle that the script refuses as soon as it has taken it, since it holds a FIFO: a run
-    // given it recovers what a killed run left and then stops, without the checks of a whole run.
-    // Made afresh for each run, which moves it away.
+    // A bundle that a run refuses as soon as it has taken it, since it holds a FIFO: a run given
+    // it recovers what a killed run left and then stops, without the checks of a whole run. Made
+    // afresh for each run, which moves it away.
     QString refusedStaged()
     {
         const QString bundle = path(QStringLiteral("refused/Staged.app"));
@@ -39,13 +42,6 @@ protected:
         EXPECT_TRUE(QDir().mkpath(bundle));
         EXPECT_EQ(::mkfifo(QFile::encodeName(bundle + QStringLiteral("/fifo")).constData(), 0600), 0);
         return bundle;
-    }
-
-    int runKilledBeforeStep(int step, const QString& stagedApp) const
-    {
-        return toolStatus(QStringLiteral("/bin/bash"),
-            { QStringLiteral("-c"), killedBeforeStep, script(), QString::number(step), stagedApp, target(),
-                QStringLiteral("2.0"), QStringLiteral("0") });
     }
 
     // What may be at the target between runs: the old application or the new one, whole.
@@ -61,10 +57,10 @@ protected:
     }
 };
 
-// For every kill moment, the target holds the old or the new application whole, never a mix. The
+// Killed after any step, the target holds the old or the new application whole, never a mix. The
 // next run cleans up what the killed one left: it is given a bundle it refuses, so that it only
 // recovers, and the old application is still (or again, after a kill between the two renames of
-// the fallback) whole at the target.
+// the fallback) whole at the target, with nothing beside it.
 TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
 {
     const QString installedOld = path(QStringLiteral("installed-old"));
@@ -72,8 +68,10 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
         ASSERT_TRUE(QDir().rename(destination(), installedOld));
     }
+    if (GetParam().usersBundle && geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the staged bundle to another user";
     const QString newApp = staged(QStringLiteral("2.0"));
-    constexpr int stepLimit = 500;
+    constexpr int stepLimit = 200;
     int step = 1;
     for (; step < stepLimit; ++step) {
         SCOPED_TRACE(step);
@@ -86,16 +84,29 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         QDir(path(QStringLiteral("step"))).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("step"))));
         ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), newApp, stagedApp }), 0);
-        const int status = runKilledBeforeStep(step, stagedApp);
-        if (status == 0) {
+        if (GetParam().usersBundle) {
+            ASSERT_EQ(toolStatus(QStringLiteral("/bin/chown"),
+                          { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), path(QStringLiteral("step")) }),
+                0);
+        }
+        QProcess run;
+        startWithHooks(run, stagedApp, QStringLiteral("2.0"), hooks(QString::number(step)));
+        if (!stoppedAtHook(run)) {
+            run.waitForFinished();
+            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run.exitCode(), 0);
             EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
             EXPECT_EQ(destinationEntries(), QStringList { appName });
-            break; // the script ended before this step: every moment has been tried
+            break; // the run ended before this step: every step has been tried
         }
-        ASSERT_EQ(status, SIGKILL);
+        ::kill(pid_t(run.processId()), SIGKILL);
+        ASSERT_TRUE(run.waitForFinished());
         if (GetParam().exchange)
             expectOldOrNewApplication();
-        EXPECT_EQ(install(refusedStaged(), QStringLiteral("2.0"), script()), 1);
+        QProcess recovery;
+        startWithHooks(recovery, refusedStaged(), QStringLiteral("2.0"), hooks(QString()));
+        ASSERT_TRUE(recovery.waitForFinished());
+        EXPECT_EQ(recovery.exitCode(), 1);
         expectOldOrNewApplication();
         EXPECT_TRUE(destinationEntries().isEmpty() || destinationEntries() == QStringList { appName });
     }
@@ -103,8 +114,10 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InstallScriptKilled,
-    testing::Values(KillCase { "Replacing", true, true }, KillCase { "FirstInstall", false, true },
-        KillCase { "ReplacingWithoutExchange", true, false }, KillCase { "FirstInstallWithoutExchange", false, false }),
+    testing::Values(KillCase { "Replacing", true, true, false }, KillCase { "FirstInstall", false, true, false },
+        KillCase { "ReplacingWithoutExchange", true, false, false },
+        KillCase { "FirstInstallWithoutExchange", false, false, false },
+        KillCase { "ReplacingFromAUsersBundle", true, true, true }),
     [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
@@ -60,29 +61,56 @@ qint64 sleepingChild(qint64 parent, const QByteArray& name)
     return 0;
 }
 
+// Whether the process `id` waits in flock(2) (its /proc/ID/syscall starts with that call's number).
+bool waitsInFlock(qint64 id)
+{
+    QFile call(QStringLiteral("/proc/%1/syscall").arg(id));
+    return call.open(QIODevice::ReadOnly) && call.readLine().split(' ').value(0) == QByteArray::number(SYS_flock);
+}
+
 // Runs that overlap (one as root through the authorization, one as the user) take turns: while
-// another holds the destination's lock, the script waits for it, and installs once it is free.
+// another run holds the destination's lock, a run waits for it, and installs once it is free.
 TEST_F(InstallScript, WaitsForTheDestinationsLockAndThenInstalls)
 {
     ASSERT_TRUE(QDir().mkpath(destination()));
-    const int folder = open(QFile::encodeName(destination()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    const int lock = open(QFile::encodeName(destination() + QStringLiteral("/.VelloaMIRVA.app.lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
 
     QProcess script;
     script.start(QStringLiteral("/bin/bash"),
         { installScript(), staged(QStringLiteral("2.0")), target(), QStringLiteral("2.0"), QStringLiteral("0") });
     ASSERT_TRUE(script.waitForStarted());
-    EXPECT_TRUE(processEventsUntil([&script] { return sleepingChild(script.processId(), "flock") != 0; }));
+    EXPECT_TRUE(processEventsUntil([&script] { return waitsInFlock(script.processId()); }));
     EXPECT_EQ(script.state(), QProcess::Running);
     EXPECT_FALSE(QFileInfo::exists(target()));
 
-    close(folder);
+    close(lock);
     ASSERT_TRUE(script.waitForFinished(60000));
     EXPECT_EQ(script.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(script.exitCode(), 0);
     EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
     EXPECT_EQ(destinationEntries(), QStringList { appName });
+}
+
+// A lock held past the bound: the run gives up with a failure and changes nothing.
+TEST_F(InstallScript, GivesUpOnALockHeldPastTheBound)
+{
+    ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
+    const int lock = open(QFile::encodeName(destination() + QStringLiteral("/.VelloaMIRVA.app.lock")).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+    QProcess script;
+    startWithHooks(script, staged(QStringLiteral("2.0")), QStringLiteral("2.0"),
+        { QStringLiteral("MIRVA_TEST_LOCK_WAIT_SECONDS=1") });
+    EXPECT_TRUE(script.waitForFinished(20000));
+    close(lock);
+    EXPECT_EQ(script.exitCode(), 1);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));
+    EXPECT_EQ(destinationEntries(), (QStringList { QStringLiteral(".VelloaMIRVA.app.lock"), appName }));
 }
 
 // A run that ends while the copy's signature is checked in the background (a signal ends it

@@ -28,9 +28,11 @@ dpkg-deb -x "$package" "$root"
 # publisher's command.
 for program in bin/mirva-installer bin/mirva-release lib/mirva-installer/ditto lib/mirva-installer/codesign \
   lib/mirva-installer/spctl lib/mirva-installer/osascript lib/mirva-installer/check-bundle-info \
-  lib/mirva-installer/renameat2; do
+  lib/mirva-installer/install-bundle; do
   [ -f "$root/usr/$program" ] && [ -x "$root/usr/$program" ] || fail "no executable usr/$program"
 done
+# The privileged step ships without the hooks through which tests stop it.
+! grep -q MIRVA_TEST_ "$root/usr/lib/mirva-installer/install-bundle" || fail "install-bundle holds test hooks"
 for resource in logo.png MIRVAInstaller.icns install-macos-application.sh; do
   [ -s "$root/usr/share/mirva-installer/$resource" ] || fail "no resource $resource"
 done

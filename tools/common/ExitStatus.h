@@ -5,7 +5,6 @@
 namespace exitStatus {
 inline constexpr int success = 0;
 inline constexpr int failure = 1; // a refused input, a failed check or operation
-inline constexpr int unsupported = 2; // renameat2: the file system offers no such rename
 inline constexpr int rejected = 3; // spctl: the bundle may not run
 inline constexpr int usage = 64; // other arguments than the tool's forms
 } // namespace exitStatus
