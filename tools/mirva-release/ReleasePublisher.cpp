@@ -3,82 +3,24 @@
 #include "tools/check-bundle-info/BundleInfo.h"
 #include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
+#include "tools/mirva-release/ArchiveFacts.h"
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteTransaction.h"
 #include "tools/mirva-release/TreeCopy.h"
+#include "tools/mirva-release/WorkFolder.h"
 #include "tools/signature/Ed25519Key.h"
-
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 
-#include <array>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t keyFileLimit = 16 * 1024;
-constexpr size_t digestBlockSize = 1024 * 1024;
 constexpr size_t archiveDigitsInPath = 16;
-
-// A folder only this user can enter, for the signed copy and its archive; removed with everything
-// in it when the object goes.
-class WorkFolder {
-public:
-    WorkFolder()
-    {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/mirva-release.XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw ToolError(pattern + ": cannot make a temporary folder");
-        path = pattern;
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-
-    fs::path path;
-};
-
-struct ArchiveFacts {
-    std::string digest; // lower-case hexadecimal
-    std::int64_t size = 0;
-};
-
-ArchiveFacts archiveFacts(const std::string& archive)
-{
-    std::ifstream input(archive, std::ios::binary);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!input || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw ToolError(archive + ": cannot read");
-    ArchiveFacts facts;
-    std::string block(digestBlockSize, '\0');
-    while (input) {
-        input.read(block.data(), std::streamsize(block.size()));
-        EVP_DigestUpdate(context.get(), block.data(), size_t(input.gcount()));
-        facts.size += input.gcount();
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
-    unsigned int length = 0;
-    if (!input.eof() || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
-        throw ToolError(archive + ": cannot read");
-    static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned int index = 0; index < length; ++index) {
-        facts.digest += hex[digest[index] >> 4];
-        facts.digest += hex[digest[index] & 0xf];
-    }
-    return facts;
-}
 
 void checkKey(const std::string& keyPath)
 {
