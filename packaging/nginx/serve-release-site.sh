@@ -2,7 +2,9 @@
 # Serves a release site with a stock nginx, without root and without touching the system's nginx:
 # writes a configuration into PREFIX (a folder of the caller's) with its own pid file, logs and
 # temporary folders, and runs nginx in the foreground from it (this process becomes nginx; stop
-# it with SIGTERM or SIGQUIT). The workers run as the user who started it.
+# it with SIGTERM or SIGQUIT). The workers, which answer the requests, run as the user who started
+# it, or as www-data when that is root: only the master reads the key and writes the logs, and the
+# workers need no more than to read SITE.
 #
 # Usage: serve-release-site.sh PREFIX ADDRESS:PORT CERTIFICATE KEY SITE [ARCHIVE_RATE DOCUMENT_RATE]
 # The rates (nginx limit_rate values, "2560k", "512") slow the transfers down so that a person can
@@ -20,12 +22,17 @@ site=$(realpath "$5")
 archive_rate=${6:-0}
 document_rate=${7:-0}
 locations=$(realpath "$(dirname "$0")/mirva-release-locations.conf")
+if [ "$(id -u)" -eq 0 ]; then
+  workers="www-data www-data"
+else
+  workers="$(id -un) $(id -gn)"
+fi
 
 mkdir -p "$prefix/logs" "$prefix/temp"
 cat >"$prefix/nginx.conf" <<CONFIGURATION
 daemon off;
 worker_processes 1;
-user $(id -un) $(id -gn);
+user $workers;
 pid $prefix/nginx.pid;
 error_log $prefix/logs/error.log;
 
