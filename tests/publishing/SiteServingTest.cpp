@@ -33,15 +33,15 @@ QByteArray answerHeaders(const PublishingSite& site, const QString& path, const 
 TEST(SiteServing, OnlyArchivesAreCachedForeverAndNoDotfileIsServed)
 {
     PublishingSite site;
-    const PublishResult published
-        = site.publish(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { QStringLiteral("stable-x64") });
+    const PublishResult published = site.publish(
+        site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { QStringLiteral("stable-x64") });
     ASSERT_EQ(published.status, 0) << published.errors.toStdString();
     const QString archive = QString::fromStdString(
         nlohmann::json::parse(published.output.toStdString())[0]["packageUrl"].get<std::string>())
                                 .mid(site.baseURL().size());
     const QString folder = QFileInfo(archive).path();
-    for (const QString& hidden : { folder + QStringLiteral("/.VelloaMIRVA.zip.Xy12Ab"), QStringLiteral("/archives/.keep"),
-             QStringLiteral("/.htpasswd") }) {
+    for (const QString& hidden : { folder + QStringLiteral("/.VelloaMIRVA.zip.Xy12Ab"),
+             QStringLiteral("/archives/.keep"), QStringLiteral("/.htpasswd") }) {
         QFile file(site.sitePath() + hidden);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("secret") == 6);
     }

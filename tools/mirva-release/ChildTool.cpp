@@ -50,9 +50,8 @@ int waitForExit(pid_t child, const std::string& command)
 
 } // namespace
 
-void runChildTool(const std::string& program, const std::vector<std::string>& arguments)
+int childToolStatus(const std::string& program, const std::vector<std::string>& arguments)
 {
-    const std::string command = commandName(program, arguments);
     std::vector<char*> argv { const_cast<char*>(program.c_str()) };
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -67,9 +66,14 @@ void runChildTool(const std::string& program, const std::vector<std::string>& ar
     const int error = posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
     if (error != 0)
         throw ToolError(program + ": cannot start it: " + std::strerror(error));
-    const int status = waitForExit(child, command);
+    return waitForExit(child, commandName(program, arguments));
+}
+
+void runChildTool(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const int status = childToolStatus(program, arguments);
     if (status != 0)
-        throw ToolError(command + " failed with exit status " + std::to_string(status));
+        throw ToolError(commandName(program, arguments) + " failed with exit status " + std::to_string(status));
 }
 
 std::string toolsFolder()

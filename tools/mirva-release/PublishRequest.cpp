@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t channelLengthLimit = 64;
 
-std::int64_t buildNumber(std::string_view text)
+} // namespace
+
+std::int64_t buildNumberArgument(std::string_view text)
 {
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -25,7 +27,7 @@ std::int64_t buildNumber(std::string_view text)
     return number;
 }
 
-std::string channel(std::string_view text)
+std::string channelArgument(std::string_view text)
 {
     const bool plain
         = !text.empty() && text.size() <= channelLengthLimit && std::all_of(text.begin(), text.end(), [](char c) {
@@ -36,6 +38,8 @@ std::string channel(std::string_view text)
         throw UsageError("--channel takes 1 to 64 letters, digits, '.', '-' or '_', not \"" + std::string(text) + "\"");
     return std::string(text);
 }
+
+namespace {
 
 bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
 
@@ -104,9 +108,9 @@ public:
             else if (argument == "--version")
                 once(request.version, argument);
             else if (argument == "--build")
-                request.buildNumber = buildNumber(once(buildText, argument));
+                request.buildNumber = buildNumberArgument(once(buildText, argument));
             else if (argument == "--channel")
-                addChannel(channel(value(argument)));
+                addChannel(channelArgument(value(argument)));
             else if (argument == "--base-url")
                 request.baseUrl = baseUrl(once(baseUrlText, argument));
             else if (argument.starts_with("--"))

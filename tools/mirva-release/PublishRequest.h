@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What one run of mirva-release publishes, as its command line gives it.
@@ -24,6 +25,11 @@ struct UsageError : std::runtime_error {
 };
 
 extern const char* const publishUsage;
+
+// The value of --build and of --channel, as every command of mirva-release takes them. Throw
+// UsageError for any other text.
+std::int64_t buildNumberArgument(std::string_view text);
+std::string channelArgument(std::string_view text);
 
 // The request in `arguments` (without the program name), or nothing when --help asks for the
 // usage. Throws UsageError when an option is missing, repeated, unknown or malformed.

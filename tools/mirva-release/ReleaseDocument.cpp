@@ -56,6 +56,18 @@ void ReleaseDocument::put(const nlohmann::ordered_json& record)
     dropOldest(record);
 }
 
+nlohmann::ordered_json ReleaseDocument::remove(const std::string& channel, std::int64_t number)
+{
+    const nlohmann::ordered_json named
+        = { { "productCode", "mirva" }, { "platform", "macos" }, { "channel", channel }, { "buildNumber", number } };
+    nlohmann::ordered_json removed = nlohmann::ordered_json::array();
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (const nlohmann::ordered_json& record : document["data"])
+        (sameChannel(record, named) && buildNumber(record) == number ? removed : kept).push_back(record);
+    document["data"] = std::move(kept);
+    return removed;
+}
+
 void ReleaseDocument::dropOldest(const nlohmann::ordered_json& record)
 {
     auto& data = document["data"];

@@ -28,6 +28,10 @@ public:
     // beyond recordsKeptPerChannel (the lowest build numbers, the earliest of equals).
     void put(const nlohmann::ordered_json& record);
 
+    // Removes every record of product "mirva", platform "macos", `channel` and `buildNumber`
+    // (a document edited by hand may hold more than one) and returns them, in document order.
+    nlohmann::ordered_json remove(const std::string& channel, std::int64_t buildNumber);
+
     const nlohmann::ordered_json& records() const { return document["data"]; }
 
     // The document as the site serves it, ending in a newline. Throws ToolError when it would be

@@ -3,10 +3,12 @@
 //                 --base-url https://HOST[:PORT] APP SITE
 // Prints the records it wrote as JSON. Exit status 1 when the publish is refused or fails (SITE
 // is then as it was), 64 on a usage error.
+// Its other commands (check, list, withdraw, prune, keygen) are in SiteCommands.h.
 
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleasePublisher.h"
+#include "tools/mirva-release/SiteCommands.h"
 
 #include <cstdio>
 #include <span>
@@ -20,6 +22,8 @@ constexpr int usageStatus = 64;
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && isSiteCommand(argv[1]))
+        return runSiteCommand(std::span<const char* const>(argv + 1, size_t(argc - 1)));
     std::optional<PublishRequest> request;
     try {
         request = parsePublishArguments(std::span<const char* const>(argv + 1, size_t(argc - 1)));

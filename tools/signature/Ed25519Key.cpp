@@ -36,6 +36,13 @@ Context newContext()
 
 const unsigned char* bytesOf(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
+std::string bioText(BIO* bio)
+{
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    return std::string(data, size_t(length));
+}
+
 constexpr size_t pemLimit = 16 * 1024;
 
 } // namespace
@@ -65,6 +72,14 @@ Ed25519Key Ed25519Key::fromPublicPem(std::string_view pem)
     return Ed25519Key(PEM_read_bio_PUBKEY(memoryBio(pem).get(), nullptr, nullptr, nullptr));
 }
 
+Ed25519Key Ed25519Key::generate()
+{
+    EVP_PKEY* made = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    if (!made)
+        throw ToolError("cannot make an Ed25519 key");
+    return Ed25519Key(made);
+}
+
 std::string Ed25519Key::sign(std::string_view message) const
 {
     const Context context = newContext();
@@ -88,14 +103,20 @@ bool Ed25519Key::verifies(std::string_view message, std::string_view signature) 
         && EVP_DigestVerify(context.get(), bytesOf(signature), signature.size(), bytesOf(message), message.size()) == 1;
 }
 
+std::string Ed25519Key::privatePem() const
+{
+    const Bio bio(BIO_new(BIO_s_mem()));
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        throw ToolError("cannot write the private key");
+    return bioText(bio.get());
+}
+
 std::string Ed25519Key::publicPem() const
 {
     const Bio bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_PUBKEY(bio.get(), key.get()) != 1)
         throw ToolError("cannot write the public key");
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, size_t(length));
+    return bioText(bio.get());
 }
 
 std::string Ed25519Key::rawPublicKey() const

@@ -53,6 +53,11 @@ TrustStore::TrustStore()
 {
 }
 
+TrustStore::TrustStore(std::string folder)
+    : path(std::move(folder))
+{
+}
+
 bool TrustStore::trusts(const Ed25519Key& key) const
 {
     const FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

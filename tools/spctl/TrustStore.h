@@ -11,6 +11,8 @@ class TrustStore {
 public:
     // Throws ToolError when the executable's own path cannot be read.
     TrustStore();
+    // The store in `folder`, for a publisher who checks a site against an installer's keys.
+    explicit TrustStore(std::string folder);
 
     // Whether one of the store's keys is `key`. A missing folder trusts nothing; files that are
     // no public Ed25519 key are passed over.
