@@ -24,6 +24,11 @@ document_rate=${7:-0}
 locations=$(realpath "$(dirname "$0")/mirva-release-locations.conf")
 if [ "$(id -u)" -eq 0 ]; then
   workers="www-data www-data"
+  # Otherwise every request would fail with 403 or 404, with no word why.
+  if ! setpriv --reuid=www-data --regid=www-data --clear-groups -- test -r "$site" -a -x "$site"; then
+    echo "$0: www-data, which the workers run as, cannot read $site: serve a folder that every user may enter" >&2
+    exit 1
+  fi
 else
   workers="$(id -un) $(id -gn)"
 fi
