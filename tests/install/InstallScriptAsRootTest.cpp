@@ -249,11 +249,13 @@ TEST_P(InstallScriptAsRootFromAUsersBundle, ReadsItWithTheUsersRightsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootFromAUsersBundle,
-    testing::Values(UsersBundleCase { "WithFilesAndFoldersAnyoneMayWrite",
+    testing::Values(UsersBundleCase { "WithFilesAndFoldersAnyoneOrTheirGroupMayWrite",
                         [](InstallScriptAsRoot& test, const QString& bundle) {
                             const QString relative = QDir(test.root.path()).relativeFilePath(bundle);
                             test.setMode(relative + QStringLiteral("/Contents"), 0777);
                             test.setMode(relative + QStringLiteral("/Contents/Info.plist"), 0666);
+                            test.setMode(relative + QStringLiteral("/Contents/MacOS"), 0775);
+                            test.setMode(relative + QStringLiteral("/Contents/MacOS/VelloaMIRVA"), 0775);
                         },
                         0 },
         UsersBundleCase { "WithAFolderOnlyRootMayRead",

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,88 @@ TEST_F(InstallScriptAttack, ExchangingTheStagingFolderAllTheTimeNeverSteersRoot)
     loop.kill();
     loop.waitForFinished();
     expectUsersCacheUntouched();
+}
+
+// The line `key` of /proc/ID/status, after the key and its tab.
+QString statusLine(qint64 id, const QString& key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("(gone)");
+    for (const QString& line : QString::fromUtf8(status.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(key + QLatin1Char(':')))
+            return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+// The targets of the process's open descriptors, by number.
+QMap<int, QString> descriptorsOf(qint64 id)
+{
+    QMap<int, QString> descriptors;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(id);
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length = readlink(QFile::encodeName(folder + QLatin1Char('/') + entry).constData(), target, sizeof target);
+        descriptors.insert(entry.toInt(), length > 0 ? QString::fromUtf8(target, length) : QString());
+    }
+    return descriptors;
+}
+
+// Root's runner with a supplementary group: the child that reads nobody's bundle runs as nobody,
+// user and group, with no supplementary group, and holds only the bundle and its two pipes to root:
+// no descriptor of the destination, the private folder or the lock.
+TEST_F(InstallScriptAttack, TheReadingChildHoldsNothingOfRoots)
+{
+    prepareCache();
+    QProcess run;
+    run.setEnvironment(QProcess::systemEnvironment() + QStringList { QStringLiteral("MIRVA_TEST_STOP_READER=1") });
+    run.start(QStringLiteral("/usr/bin/setpriv"),
+        { QStringLiteral("--groups=") + runnersGroup, QStringLiteral("--"), QStringLiteral("/bin/bash"),
+            testHooksInstallScript(), stagedApp(), target(), QStringLiteral("2.0"), QStringLiteral("0") });
+    qint64 reader = 0;
+    ASSERT_TRUE(processEventsUntil([&] { return (reader = childOf(run.processId(), 'T')) != 0; }));
+    EXPECT_EQ(statusLine(run.processId(), QStringLiteral("Groups")), runnersGroup);
+
+    const QMap<int, QString> descriptors = descriptorsOf(reader);
+    EXPECT_EQ(descriptors.keys(), (QList<int> { 0, 1, 2 }));
+    EXPECT_EQ(descriptors.value(0), stagedApp());
+    EXPECT_TRUE(descriptors.value(1).startsWith(QStringLiteral("pipe:"))) << descriptors.value(1).toStdString();
+    EXPECT_TRUE(descriptors.value(2).startsWith(QStringLiteral("pipe:"))) << descriptors.value(2).toStdString();
+    const QString nobodyFourTimes = QStringLiteral("65534\t65534\t65534\t65534");
+    EXPECT_EQ(statusLine(reader, QStringLiteral("Uid")), nobodyFourTimes);
+    EXPECT_EQ(statusLine(reader, QStringLiteral("Gid")), nobodyFourTimes);
+    EXPECT_EQ(statusLine(reader, QStringLiteral("Groups")), QString());
+
+    ::kill(pid_t(reader), SIGCONT);
+    ASSERT_TRUE(run.waitForFinished());
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+}
+
+// A folder of nobody's bundle that root's runner may read through a supplementary group alone,
+// signed with the rest: the reading child, which has no supplementary group, cannot read it, so
+// the run is refused and root's 1.0 stays as it was.
+TEST_F(InstallScriptAttack, TheReadingChildHasNoneOfTheRunnersGroups)
+{
+    prepareCache();
+    const QString planted = stagedApp() + QStringLiteral("/Contents/Resources/planted");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    QFile file(planted + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("readable through the group\n");
+    file.close();
+    key.sign(stagedApp());
+    chownToNobody(cache());
+    for (const QString& entry : { planted, file.fileName() })
+        ASSERT_EQ(chown(QFile::encodeName(entry).constData(), 0, gid_t(runnersGroup.toUInt())), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(planted).constData(), 0750), 0);
+
+    EXPECT_EQ(toolStatus(QStringLiteral("/usr/bin/setpriv"),
+                  { QStringLiteral("--groups=") + runnersGroup, QStringLiteral("--"), QStringLiteral("/bin/bash"),
+                      installScript(), stagedApp(), target(), QStringLiteral("2.0"), QStringLiteral("0") }),
+        1);
+    EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("1.0"));
+    expectRootsWholeBundleAtTarget();
 }
 
 struct HeldLocks {

@@ -57,15 +57,26 @@ void InstallScriptFixture::startWithHooks(
 
 namespace {
 
-// The state letter of the process `id` in /proc/ID/stat ("pid (comm) state ..."); 0 when it is gone.
-char processState(qint64 id)
+// What /proc/ID/stat says of the process `id`: "pid (comm) state ppid ...", where comm may hold
+// spaces and parentheses.
+struct ProcessStat {
+    QByteArray command;
+    char state = 0; // 0 when the process is gone
+    qint64 parent = 0;
+};
+
+ProcessStat processStat(const QString& id)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.read(512);
+    QFile file(QStringLiteral("/proc/%1/stat").arg(id));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.read(512);
+    const qsizetype open = line.indexOf('(');
     const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line[close + 2] : 0;
+    const QList<QByteArray> after = line.mid(close + 2).split(' ');
+    if (open <= 0 || close <= open || after.size() < 2 || after[0].isEmpty())
+        return {};
+    return { line.mid(open + 1, close - open - 1), after[0][0], after[1].toLongLong() };
 }
 
 } // namespace
@@ -75,10 +86,20 @@ bool InstallScriptFixture::stoppedAtHook(QProcess& process)
     const qint64 id = process.processId();
     bool stopped = false;
     EXPECT_TRUE(processEventsUntil([&] {
-        stopped = processState(id) == 'T';
+        stopped = processStat(QString::number(id)).state == 'T';
         return stopped || process.state() == QProcess::NotRunning;
     }));
     return stopped;
+}
+
+qint64 InstallScriptFixture::childOf(qint64 parent, char state, const QByteArray& name)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const ProcessStat stat = processStat(entry);
+        if (stat.parent == parent && stat.state == state && (name.isEmpty() || stat.command == name))
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 std::optional<QString> InstallScriptFixture::wholeVersionAtTarget() const

@@ -47,6 +47,9 @@ public:
         const QStringList& hooks) const;
     // Waits until the run on `process` has stopped itself at a hook (true) or ended (false).
     static bool stoppedAtHook(QProcess& process);
+    // A process that `parent` started and that is in `state` (the letter of /proc/ID/stat), running
+    // the command `name` unless that is empty; 0 if there is none.
+    static qint64 childOf(qint64 parent, char state, const QByteArray& name = {});
 
     // The version of the bundle at the target when that bundle is whole (its signature verifies).
     std::optional<QString> wholeVersionAtTarget() const;

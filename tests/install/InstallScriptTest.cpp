@@ -42,25 +42,6 @@ TEST_F(InstallScript, ReplacesAnOlderVersionAndRemovesIt)
     EXPECT_EQ(destinationEntries(), QStringList { appName });
 }
 
-// The process that `parent` started that runs the command `name` and sleeps; 0 if there is none.
-qint64 sleepingChild(qint64 parent, const QByteArray& name)
-{
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...", where comm may hold spaces and parentheses.
-        const QByteArray line = stat.read(512);
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> after = line.mid(close + 2).split(' ');
-        if (open > 0 && close > open && after.size() > 1 && line.mid(open + 1, close - open - 1) == name
-            && after[0] == "S" && after[1].toLongLong() == parent)
-            return entry.toLongLong();
-    }
-    return 0;
-}
-
 // Whether the process `id` waits in flock(2) (its /proc/ID/syscall starts with that call's number).
 bool waitsInFlock(qint64 id)
 {
@@ -123,7 +104,7 @@ TEST_F(InstallScript, EndsTheBackgroundCheckWhenItEnds)
             QStringLiteral("0") });
     ASSERT_TRUE(script.waitForStarted());
     qint64 check = 0;
-    ASSERT_TRUE(processEventsUntil([&] { return (check = sleepingChild(script.processId(), "sleep")) != 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return (check = childOf(script.processId(), 'S', "sleep")) != 0; }));
 
     script.terminate();
     ASSERT_TRUE(script.waitForFinished(10000));
@@ -150,7 +131,7 @@ FileIdentity identityOf(const QString& path)
 
 // The staged bundle is moved into place when the staging folder shares the destination's file
 // system, and copied from another one. Either way the installed bundle is the whole release, and
-// what the archive left writable by others is no longer.
+// what the archive left writable by others or by its group is no longer.
 struct StagingPlace {
     const char* name;
     bool otherFileSystem;
@@ -175,6 +156,9 @@ TEST_P(InstallScriptStaging, TakesTheBundleWholeAndWritableByItsOwnerAlone)
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
             | QFileDevice::ReadOther | QFileDevice::WriteOther));
     ASSERT_EQ(chmod(QFile::encodeName(stagedApp + QStringLiteral("/Contents/Resources")).constData(), 0777), 0);
+    // Writable by their group only.
+    ASSERT_EQ(chmod(QFile::encodeName(stagedApp + QStringLiteral("/Contents/MacOS")).constData(), 0775), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(stagedApp + QStringLiteral("/Contents/Info.plist")).constData(), 0664), 0);
     const FileIdentity staged = identityOf(stagedApp);
     ASSERT_EQ(staged.device != identityOf(root.path()).device, GetParam().otherFileSystem);
 
