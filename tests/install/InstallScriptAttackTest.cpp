@@ -57,8 +57,8 @@ protected:
 
     static void chownToNobody(const QString& path)
     {
-        ASSERT_EQ(toolStatus(QStringLiteral("/bin/chown"), { QStringLiteral("-R"), QStringLiteral("-h"),
-                                                               QStringLiteral("nobody:nogroup"), path }),
+        ASSERT_EQ(toolStatus(QStringLiteral("/bin/chown"),
+                      { QStringLiteral("-R"), QStringLiteral("-h"), QStringLiteral("nobody:nogroup"), path }),
             0);
     }
 
@@ -89,7 +89,8 @@ protected:
     // Exchanges the staging folder and the link, once, as nobody.
     void exchange() const
     {
-        QStringList command = asNobody("exchange-names", { cache(), QStringLiteral("staging"), QStringLiteral("link") });
+        QStringList command
+            = asNobody("exchange-names", { cache(), QStringLiteral("staging"), QStringLiteral("link") });
         EXPECT_EQ(toolStatus(command.takeFirst(), command), 0);
     }
 
@@ -97,7 +98,8 @@ protected:
     static void startAttacker(QProcess& process, QStringList command, const QString& ready)
     {
         process.start(command.takeFirst(), command);
-        ASSERT_TRUE(processEventsUntil([&] { return QFileInfo::exists(ready) || process.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return QFileInfo::exists(ready) || process.state() == QProcess::NotRunning; }));
         ASSERT_TRUE(QFileInfo::exists(ready)) << process.readAllStandardError().toStdString();
     }
 
@@ -107,7 +109,8 @@ protected:
                       [](const struct stat& status) { return status.st_uid != 0 || writableByOthers(status); }),
             QStringList());
         const std::optional<QString> version = wholeVersionAtTarget();
-        EXPECT_TRUE(version == QStringLiteral("1.0") || version == QStringLiteral("2.0")) << version.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_TRUE(version == QStringLiteral("1.0") || version == QStringLiteral("2.0"))
+            << version.value_or(QStringLiteral("none")).toStdString();
         EXPECT_EQ(destinationEntries(), QStringList { appName });
     }
 
@@ -115,10 +118,11 @@ protected:
     // whichever of the two names it has now.
     void expectUsersCacheUntouched() const
     {
-        EXPECT_EQ(entriesWhere(cache(), [](const struct stat& status) { return status.st_uid != nobody; }),
-            QStringList());
-        const QString folder = QFileInfo(cache() + QStringLiteral("/staging")).isSymLink() ? QStringLiteral("/link/")
-                                                                                          : QStringLiteral("/staging/");
+        EXPECT_EQ(
+            entriesWhere(cache(), [](const struct stat& status) { return status.st_uid != nobody; }), QStringList());
+        const QString folder = QFileInfo(cache() + QStringLiteral("/staging")).isSymLink()
+            ? QStringLiteral("/link/")
+            : QStringLiteral("/staging/");
         const QStringList verify { QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"),
             cache() + folder + appName };
         EXPECT_EQ(toolStatus(builtSettings().codesignPath, verify), 0);
@@ -134,7 +138,8 @@ TEST_F(InstallScriptAttack, ExchangingTheStagingFolderAtAnyMomentNeverSteersRoot
     for (const bool undone : { true, false }) {
         bool ended = false;
         for (int step = 0; !ended; ++step) {
-            SCOPED_TRACE(QStringLiteral("exchange after step %1, %2").arg(step).arg(undone ? "undone" : "kept").toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("exchange after step %1, %2").arg(step).arg(undone ? "undone" : "kept").toStdString());
             reinstallOld();
             prepareCache();
             QStringList stops;
@@ -175,7 +180,8 @@ TEST_F(InstallScriptAttack, ExchangingTheStagingFolderAllTheTimeNeverSteersRoot)
     prepareCache();
     QProcess loop;
     startAttacker(loop,
-        asNobody("exchange-names", { cache(), QStringLiteral("staging"), QStringLiteral("link"), nobodys(QStringLiteral("ready")) }),
+        asNobody("exchange-names",
+            { cache(), QStringLiteral("staging"), QStringLiteral("link"), nobodys(QStringLiteral("ready")) }),
         nobodys(QStringLiteral("ready")));
     constexpr int runs = 30;
     for (int run = 1; run <= runs; ++run) {
@@ -209,7 +215,8 @@ QMap<int, QString> descriptorsOf(qint64 id)
     const QString folder = QStringLiteral("/proc/%1/fd").arg(id);
     for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         char target[4096];
-        const ssize_t length = readlink(QFile::encodeName(folder + QLatin1Char('/') + entry).constData(), target, sizeof target);
+        const ssize_t length
+            = readlink(QFile::encodeName(folder + QLatin1Char('/') + entry).constData(), target, sizeof target);
         descriptors.insert(entry.toInt(), length > 0 ? QString::fromUtf8(target, length) : QString());
     }
     return descriptors;
@@ -288,7 +295,8 @@ TEST_P(InstallScriptAttackLocks, AnotherUsersLocksHoldNoRunUp)
 {
     prepareCache();
     QProcess holder;
-    startAttacker(holder, asNobody("hold-locks", QStringList { nobodys(QStringLiteral("ready")) } + GetParam().paths(*this)),
+    startAttacker(holder,
+        asNobody("hold-locks", QStringList { nobodys(QStringLiteral("ready")) } + GetParam().paths(*this)),
         nobodys(QStringLiteral("ready")));
     QProcess script;
     script.start(QStringLiteral("/bin/bash"),
@@ -304,7 +312,9 @@ TEST_P(InstallScriptAttackLocks, AnotherUsersLocksHoldNoRunUp)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAttackLocks,
     testing::Values(HeldLocks { "OnTheDestinationAndTheTarget",
-                        [](const InstallScriptAttack& test) { return QStringList { test.destination(), test.target() }; },
+                        [](const InstallScriptAttack& test) {
+                            return QStringList { test.destination(), test.target() };
+                        },
                         0 },
         HeldLocks { "LeaseOnAFileOfTheStagedBundle",
             [](const InstallScriptAttack& test) {

@@ -50,8 +50,8 @@ void InstallScriptFixture::startWithHooks(
     QProcess& process, const QString& stagedApp, const QString& version, const QStringList& hooks) const
 {
     process.setEnvironment(QProcess::systemEnvironment() + hooks);
-    process.start(QStringLiteral("/bin/bash"),
-        { testHooksInstallScript(), stagedApp, target(), version, QStringLiteral("0") });
+    process.start(
+        QStringLiteral("/bin/bash"), { testHooksInstallScript(), stagedApp, target(), version, QStringLiteral("0") });
     EXPECT_TRUE(process.waitForStarted());
 }
 

@@ -43,8 +43,8 @@ public:
 
     // Starts the test-hooks script on `process` to install `stagedApp` of `version`, with `hooks`
     // (NAME=VALUE) added to this process's environment.
-    void startWithHooks(QProcess& process, const QString& stagedApp, const QString& version,
-        const QStringList& hooks) const;
+    void startWithHooks(
+        QProcess& process, const QString& stagedApp, const QString& version, const QStringList& hooks) const;
     // Waits until the run on `process` has stopped itself at a hook (true) or ended (false).
     static bool stoppedAtHook(QProcess& process);
     // A process that `parent` started and that is in `state` (the letter of /proc/ID/stat), running

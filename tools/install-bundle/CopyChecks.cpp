@@ -17,7 +17,8 @@ bool carries(const CheckTools& tools, int folder, const char* key, const std::st
 
 void checkCopy(const CheckTools& tools, int work, const std::string& version, const std::function<void()>& afterCheck)
 {
-    ChildProcess signature = startProgram(tools.codesign, { tools.codesign, "--verify", "--deep", "--strict", app }, work);
+    ChildProcess signature
+        = startProgram(tools.codesign, { tools.codesign, "--verify", "--deep", "--strict", app }, work);
     const int signerStatus
         = startProgram(tools.spctl, { tools.spctl, "--assess", "--type", "execute", app }, work).wait();
     afterCheck();

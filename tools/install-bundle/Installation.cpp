@@ -41,7 +41,8 @@ TreeBounds boundsIn(int work)
 // rename can (another file system), and for any other owner's bundle, it is copied.
 void takeStaged(const StagedBundle& staged, int work)
 {
-    if (staged.status.st_uid == geteuid() && renameat(staged.parent.get(), staged.name.c_str(), work, app.c_str()) == 0) {
+    if (staged.status.st_uid == geteuid()
+        && renameat(staged.parent.get(), staged.name.c_str(), work, app.c_str()) == 0) {
         struct stat moved { };
         if (!statusIn(work, app, moved) || moved.st_dev != staged.status.st_dev || moved.st_ino != staged.status.st_ino)
             throw ToolError("the staged bundle changed while it was taken");

@@ -54,9 +54,8 @@ bool dropTo(const Rights& rights)
     uid_t real = 0, effective = 0, saved = 0;
     gid_t realGroup = 0, effectiveGroup = 0, savedGroup = 0;
     return getresuid(&real, &effective, &saved) == 0 && real == rights.user && effective == rights.user
-        && saved == rights.user && getresgid(&realGroup, &effectiveGroup, &savedGroup) == 0
-        && realGroup == rights.group && effectiveGroup == rights.group && savedGroup == rights.group
-        && getgroups(0, nullptr) == 0;
+        && saved == rights.user && getresgid(&realGroup, &effectiveGroup, &savedGroup) == 0 && realGroup == rights.group
+        && effectiveGroup == rights.group && savedGroup == rights.group && getgroups(0, nullptr) == 0;
 }
 
 void tell(const char* message) { (void)!write(STDERR_FILENO, message, std::strlen(message)); }

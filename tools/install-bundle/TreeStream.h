@@ -36,5 +36,5 @@ void sendTree(int top, int out);
 // only: no entry is written through a link or onto an existing one, no set-ID, sticky, group- or
 // other-write bit is kept, and the tree stays within `bounds` and the entry limit. Calls
 // `afterEntry` after each entry written. Throws ToolError on a refusal, a bound or a broken stream.
-void receiveTree(int in, int into, const std::string& name, const TreeBounds& bounds,
-    const std::function<void()>& afterEntry);
+void receiveTree(
+    int in, int into, const std::string& name, const TreeBounds& bounds, const std::function<void()>& afterEntry);

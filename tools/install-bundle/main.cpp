@@ -62,8 +62,8 @@ int main(int argc, char** argv)
     umask(022);
     const std::optional<InstallRequest> request = requestFrom(std::span(argv, size_t(argc)));
     if (!request) {
-        std::fputs("usage: install-bundle CODESIGN SPCTL CHECK_BUNDLE_INFO STAGED_APP .../VelloaMIRVA.app VERSION\n",
-            stderr);
+        std::fputs(
+            "usage: install-bundle CODESIGN SPCTL CHECK_BUNDLE_INFO STAGED_APP .../VelloaMIRVA.app VERSION\n", stderr);
         return exitStatus::usage;
     }
     installStopHandlers();
