@@ -275,6 +275,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootFromAUsersBundle,
             1 }),
     [](const testing::TestParamInfo<UsersBundleCase>& info) { return std::string(info.param.name); });
 
+// Run by the user nobody into a destination of nobody's, the script takes nobody's own bundle by
+// a rename: entries that the archive left writable by their group or by others are no longer.
+TEST_F(InstallScriptAsRoot, RunByTheUserKeepsOnlyTheOwnersWriteBits)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("nobodys"))));
+    const QString stagedApp = BundleBuilder(QStringLiteral("Staged.app"))
+                                  .shortVersion(QStringLiteral("2.0"))
+                                  .build(path(QStringLiteral("nobodys/stage")));
+    key.sign(stagedApp);
+    const QString relative = QStringLiteral("nobodys/stage/Staged.app/Contents");
+    setMode(relative, 0777);
+    setMode(relative + QStringLiteral("/Info.plist"), 0666);
+    setMode(relative + QStringLiteral("/MacOS"), 0775);
+    setMode(relative + QStringLiteral("/MacOS/VelloaMIRVA"), 0775);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"),
+                  { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), path(QStringLiteral("nobodys")) }),
+        0);
+    const QString usersTarget = path(QStringLiteral("nobodys/Applications/mirva/")) + appName;
+
+    QStringList command = FakeAuthorization::asUnprivilegedUser(QStringLiteral("/bin/bash"),
+        { installScript(), stagedApp, usersTarget, QStringLiteral("2.0"), QStringLiteral("0") });
+    EXPECT_EQ(QProcess::execute(command.takeFirst(), command), 0);
+    EXPECT_EQ(bundleShortVersion(usersTarget), QStringLiteral("2.0"));
+    EXPECT_FALSE(QFileInfo::exists(stagedApp));
+    EXPECT_EQ(entriesWhere(usersTarget,
+                  [](const struct stat& status) { return status.st_uid != nobody || writableByOthers(status); }),
+        QStringList());
+}
+
 // A user's bundle may take more room than there is beside the destination (a sparse file costs
 // its owner nothing): root writes of it no more than unpacking would leave room for, and refuses
 // it before it fills the file system. The destination lies on a file system of 96 MiB, of which
