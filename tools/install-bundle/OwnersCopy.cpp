@@ -3,6 +3,7 @@
 #include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
 #include "tools/install-bundle/ChildProcess.h"
+#include "tools/install-bundle/StopRequest.h"
 #include "tools/install-bundle/SystemCalls.h"
 #include "tools/install-bundle/TestHooks.h"
 
@@ -73,6 +74,7 @@ void tell(const char* message) { (void)!write(STDERR_FILENO, message, std::strle
     }
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
         _exit(1);
+    restoreDefaultSignalActions();
     signal(SIGPIPE, SIG_IGN);
     readerStarted();
     try {

@@ -4,6 +4,7 @@
 #include "tools/common/ToolError.h"
 #include "tools/install-bundle/BundleNames.h"
 #include "tools/install-bundle/OwnTree.h"
+#include "tools/install-bundle/StopRequest.h"
 #include "tools/install-bundle/SystemCalls.h"
 
 #include <fcntl.h>
@@ -80,6 +81,8 @@ PrivateFolder::~PrivateFolder()
         recoverAndRemove(destination, name);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "install-bundle: cannot remove the private folder: %s\n", error.what());
+    } catch (const StopRequested&) {
+        // A second stop request while the folder goes: the next run removes what is left.
     }
 }
 

@@ -28,6 +28,12 @@ void installStopHandlers()
     handle(SIGALRM, interruptOnly);
 }
 
+void restoreDefaultSignalActions()
+{
+    for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP, SIGALRM })
+        handle(signalNumber, SIG_DFL);
+}
+
 void throwIfStopRequested()
 {
     if (stopRequested)

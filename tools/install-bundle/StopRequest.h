@@ -7,6 +7,10 @@
 // notices the request; SIGALRM only interrupts (bounded waits use it).
 void installStopHandlers();
 
+// Gives the signals above their default actions again, for a child that has nothing to undo and
+// ends at once on any of them.
+void restoreDefaultSignalActions();
+
 // Throws StopRequested when a signal asked the run to stop.
 void throwIfStopRequested();
 
