@@ -10,6 +10,7 @@
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"
+#include "release/ReleaseChannels.h"
 #include "release/ReleaseTexts.h"
 
 #include <QDateTime>
@@ -18,7 +19,11 @@
 
 namespace {
 
-QString channelName() { return processorIsArm64() ? QStringLiteral("stable-arm64") : QStringLiteral("stable-x64"); }
+QString channelName()
+{
+    const std::string_view name = processorIsArm64() ? releaseChannels::arm64 : releaseChannels::x64;
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
 
 // Plain ASCII throughout; the base URL is the build's own, but is still made literal for curl.
 QString requestAddress(const QString& baseURL, const QString& channel)

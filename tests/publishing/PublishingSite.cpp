@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +29,20 @@ QString madeSite(const QTemporaryDir& work)
     return site;
 }
 
+// A folder that every user may write into, as /tmp.
+QString madeTemporaryFolder(const QTemporaryDir& work)
+{
+    const QString folder = work.filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(folder) || chmod(QFile::encodeName(folder).constData(), 01777) != 0)
+        throw std::runtime_error("cannot make the temporary folder of publishes");
+    return folder;
+}
+
 } // namespace
 
 PublishingSite::PublishingSite()
     : site(madeSite(work))
+    , temporary(madeTemporaryFolder(work))
     , key(std::in_place, work.path())
     , nginx(site)
 {
@@ -68,7 +79,11 @@ QStringList PublishingSite::publishArguments(const QString& app, const QString& 
 PublishResult PublishingSite::publish(const QString& app, const QString& version, qint64 buildNumber,
     const QStringList& channels, const QString& keyPath, bool asNobody) const
 {
-    QStringList arguments = publishArguments(app, version, buildNumber, channels, keyPath);
+    return run(publishArguments(app, version, buildNumber, channels, keyPath), asNobody);
+}
+
+PublishResult PublishingSite::run(QStringList arguments, bool asNobody, const QStringList& environment) const
+{
     QString program = mirvaRelease();
     if (asNobody && geteuid() == 0) {
         arguments = QStringList { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
@@ -77,10 +92,32 @@ PublishResult PublishingSite::publish(const QString& app, const QString& version
         program = QStringLiteral("/usr/bin/setpriv");
     }
     QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(processLimitMs) || process.exitStatus() != QProcess::NormalExit)
+    start(process, program, arguments, environment);
+    if (!process.waitForFinished(processLimitMs))
         throw std::runtime_error("mirva-release did not end");
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
+    const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return { status, process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+void PublishingSite::start(QProcess& process, const QStringList& arguments, const QStringList& environment) const
+{
+    start(process, mirvaRelease(), arguments, environment);
+}
+
+void PublishingSite::start(
+    QProcess& process, const QString& program, const QStringList& arguments, const QStringList& environment) const
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("TMPDIR"), temporary);
+    for (const QString& variable : environment)
+        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(variables);
+    process.start(program, arguments);
+}
+
+QStringList PublishingSite::leftInTemporaryFolder() const
+{
+    return QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QByteArray PublishingSite::fetch(const QString& pathOrURL, QByteArray* headers, const QString& range) const

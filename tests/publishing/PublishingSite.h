@@ -4,6 +4,7 @@
 #include "tests/support/NginxSite.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,15 +13,15 @@
 
 // What one run of mirva-release did.
 struct PublishResult {
-    int status = -1;
+    int status = -1; // the exit status, -1 when it ended by a signal
     QByteArray output; // the records it printed
     QByteArray errors;
 };
 
 // A publisher's setup for tests: an Ed25519 key pair, an empty release site served by a stock
 // nginx over HTTPS on loopback, and bundles to publish, all in one folder that every user may
-// enter (so that a publish can also run as another user). Runs the build's mirva-release and
-// the real curl. Test thread.
+// enter (so that a publish can also run as another user), with a temporary folder of their own.
+// Runs the build's mirva-release and the real curl. Test thread.
 class PublishingSite {
 public:
     PublishingSite();
@@ -37,6 +38,13 @@ public:
         const QString& keyPath = {}, bool asNobody = false) const;
     QStringList publishArguments(const QString& app, const QString& version, qint64 buildNumber,
         const QStringList& channels, const QString& keyPath = {}) const;
+    // Runs mirva-release with `arguments` as they are, as publish() does, with `environment`
+    // (NAME=VALUE) added to the test's own.
+    PublishResult run(QStringList arguments, bool asNobody = false, const QStringList& environment = {}) const;
+    // Starts mirva-release with `arguments` and `environment` in `process`, as run() does.
+    void start(QProcess& process, const QStringList& arguments, const QStringList& environment = {}) const;
+    // What publishes left in their temporary folder (TMPDIR), which is otherwise empty.
+    QStringList leftInTemporaryFolder() const;
 
     // GETs `pathOrURL` (a path of the site or a whole URL) with curl; `headers` receives the
     // response headers, `range` asks for a byte range ("10-19"). Throws unless curl succeeds.
@@ -50,8 +58,12 @@ public:
     static QString mirvaRelease();
 
 private:
+    void start(
+        QProcess& process, const QString& program, const QStringList& arguments, const QStringList& environment) const;
+
     QTemporaryDir work;
     QString site;
+    QString temporary;
     std::optional<SigningKeyPair> key;
     NginxSite nginx;
     int bundles = 0;

@@ -1,3 +1,4 @@
+#include "base/Settings.h"
 #include "release/ReleaseAnswer.h"
 #include "tests/publishing/PublishingSite.h"
 #include "tests/publishing/TreeSnapshot.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -18,7 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <thread>
@@ -161,7 +165,27 @@ private:
     QStringList folders;
 };
 
-// A refused publish says why and leaves SITE byte for byte as it was.
+// Build numbers of the records in the site's document for `channel`.
+std::vector<qint64> builds(const PublishingSite& site, const QString& channel)
+{
+    std::vector<qint64> found;
+    const nlohmann::json document = nlohmann::json::parse(site.fetch(documentPath).toStdString());
+    for (const nlohmann::json& record : document["data"])
+        if (record["channel"] == channel.toStdString())
+            found.push_back(record["buildNumber"]);
+    return found;
+}
+
+// `app` after `change` was made to it.
+QString changed(const QString& app, const std::function<bool(const QString&)>& change)
+{
+    if (!change(app))
+        throw std::runtime_error("cannot change the bundle " + app.toStdString());
+    return app;
+}
+
+// A refused publish says why and leaves SITE byte for byte as it was: a bundle that installers
+// would refuse or could not start, a key, a channel or a site that cannot be used.
 TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
 {
     const PublishResult first = site.publish(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { x64 });
@@ -173,8 +197,18 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
             { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"), QStringLiteral("-pkeyopt"),
                 QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-out"), ecKey }),
         0);
-    const QString good = site.bundle(QStringLiteral("1.1"));
+    const QString v11 = QStringLiteral("1.1");
+    const QString good = site.bundle(v11);
     const QString whole = site.sitePath();
+    const std::string agent = builtSettings().agentBundleIdentifier.toStdString();
+    const auto program = [](const QString& app) { return app + QStringLiteral("/Contents/MacOS/VelloaMIRVA"); };
+    const auto info = [](const QString& app) { return app + QStringLiteral("/Contents/Info.plist"); };
+    const auto writeInfo = [&](const QByteArray& bytes) {
+        return changed(site.bundle(v11), [&](const QString& app) {
+            QFile file(info(app));
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        });
+    };
     // The archive is staged before the document: this refusal comes after the site was written to.
     const QString documentFolder = site.sitePath() + QStringLiteral("/mir-webapps/dev/client/upgrade");
     const struct {
@@ -183,20 +217,50 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
         QString version;
         QString key;
         QString unwritable; // a folder of the site that the publish may not write into
-        const char* reason;
+        std::string reason;
+        QString channel = x64;
+        int status = 1;
     } cases[] = {
-        { "a version that differs", good, QStringLiteral("1.1.0"), {}, {}, "not --version \"1.1.0\"" },
-        { "a bundle without an identifier",
-            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).identifier({})), QStringLiteral("1.1"), {},
-            {}, "no CFBundleIdentifier" },
-        { "a version that is no string", site.bundle(BundleBuilder().shortVersionNumber(1.1)), QStringLiteral("1.1"),
-            {}, {}, "has no CFBundleShortVersionString" },
+        { "a version that differs", good, QStringLiteral("1.1.0"), {}, {},
+            "CFBundleShortVersionString is \"1.1\", expected --version \"1.1.0\"" },
+        { "another identifier",
+            site.bundle(BundleBuilder().shortVersion(v11).identifier(QStringLiteral("com.example.A"))), v11, {}, {},
+            "CFBundleIdentifier is \"com.example.A\", expected \"" + agent + "\"" },
+        { "a bundle without an identifier", site.bundle(BundleBuilder().shortVersion(v11).identifier({})), v11, {}, {},
+            "Info.plist has no CFBundleIdentifier (a string, expected \"" + agent + "\")" },
+        { "a version that is no string", site.bundle(BundleBuilder().shortVersionNumber(1.1)), v11, {}, {},
+            "has no CFBundleShortVersionString" },
+        { "no executable named", site.bundle(BundleBuilder().shortVersion(v11).executable({}, {})), v11, {}, {},
+            "Info.plist has no CFBundleExecutable" },
+        { "the program missing",
+            changed(site.bundle(v11), [&](const QString& app) { return QFile::remove(program(app)); }), v11, {}, {},
+            "Contents/MacOS/VelloaMIRVA, the program that CFBundleExecutable names, cannot be found" },
+        { "the program not executable",
+            changed(site.bundle(v11),
+                [&](const QString& app) {
+                    return QFile::setPermissions(
+                        program(app), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+                }),
+            v11, {}, {}, "the program that CFBundleExecutable names, is not executable" },
         { "a bundle without Info.plist",
-            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).infoPlist(BundleBuilder::InfoPlist::None)),
-            QStringLiteral("1.1"), {}, {}, "no readable Contents/Info.plist" },
-        { "a key that is not Ed25519", good, QStringLiteral("1.1"), ecKey, {}, "not a PEM Ed25519 private key" },
-        { "an unwritable site", good, QStringLiteral("1.1"), {}, whole, "cannot make the folder: Permission denied" },
-        { "an unwritable document folder", good, QStringLiteral("1.1"), {}, documentFolder,
+            site.bundle(BundleBuilder().shortVersion(v11).infoPlist(BundleBuilder::InfoPlist::None)), v11, {}, {},
+            "Contents/Info.plist: cannot open" },
+        { "an Info.plist that is no property list", writeInfo("CFBundleIdentifier = com.velloa.MirAgent\n"), v11, {},
+            {}, "Contents/Info.plist: not a property list in XML or binary form" },
+        { "an Info.plist over 1 MiB", writeInfo(QByteArray(1024 * 1024 + 1, ' ')), v11, {}, {},
+            "Contents/Info.plist: too large" },
+        { "an Info.plist through a link",
+            changed(site.bundle(v11),
+                [&](const QString& app) {
+                    return QFile::rename(info(app), app + QStringLiteral("/Info.plist"))
+                        && QFile::link(QStringLiteral("../Info.plist"), info(app));
+                }),
+            v11, {}, {}, "Contents/Info.plist: cannot open" },
+        { "a channel that installers never ask for", good, v11, {}, {}, "\"stabel-x64\" is no channel",
+            QStringLiteral("stabel-x64"), 64 },
+        { "a key that is not Ed25519", good, v11, ecKey, {}, "not a PEM Ed25519 private key" },
+        { "an unwritable site", good, v11, {}, whole, "cannot make the folder: Permission denied" },
+        { "an unwritable document folder", good, v11, {}, documentFolder,
             "cannot write into the folder: Permission denied" },
     };
     const QMap<QString, QString> before = treeSnapshot(site.sitePath());
@@ -206,14 +270,203 @@ TEST_F(Publishing, RefusedPublishesLeaveTheSiteAsItWas)
         if (!refused.unwritable.isEmpty())
             unwritable.emplace(site.sitePath(), refused.unwritable);
         const PublishResult result
-            = site.publish(refused.app, refused.version, 110, { x64 }, refused.key, unwritable.has_value());
+            = site.publish(refused.app, refused.version, 110, { refused.channel }, refused.key, unwritable.has_value());
         unwritable.reset();
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, refused.status);
         EXPECT_TRUE(result.errors.startsWith("mirva-release: ")) << result.errors.toStdString();
         EXPECT_TRUE(result.errors.contains(refused.reason)) << result.errors.toStdString();
         EXPECT_TRUE(result.output.isEmpty());
         EXPECT_EQ(treeSnapshot(site.sitePath()), before);
     }
+}
+
+// A build below the newest of its channel, or another archive or version under a published build
+// number, is refused with the option that allows it (the other one does not), and published with
+// it, saying so; the installer's view of the channel is then what the output says.
+TEST_F(Publishing, RollbackAndReplacementOnlyWhenAsked)
+{
+    const PublishResult first = site.publish(site.bundle(QStringLiteral("1.1")), QStringLiteral("1.1"), 110, { x64 });
+    ASSERT_EQ(first.status, 0) << first.errors.toStdString();
+    const QString rollback = QStringLiteral("--allow-rollback");
+    const QString replace = QStringLiteral("--allow-replace");
+    const struct {
+        const char* name;
+        QString app;
+        QString version;
+        qint64 build;
+        QString allowing;
+        QString notAllowing;
+        const char* reason;
+        const char* note;
+        qint64 offered; // the build that an installer of the channel takes afterwards
+    } cases[] = {
+        { "a lower build", site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 105, rollback, replace,
+            "build 105 is lower than build 110, the newest in stable-x64, so installers would never offer it; give "
+            "--allow-rollback",
+            "build 105 is lower than build 110, the newest in stable-x64: published as --allow-rollback asks", 110 },
+        { "the same build, another archive",
+            site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).file(QStringLiteral("Contents/fix"), "1")),
+            QStringLiteral("1.1"), 110, replace, rollback,
+            "stable-x64 already has build 110 with another archive or version, which users may be downloading; give "
+            "--allow-replace",
+            "stable-x64 already has build 110 with another archive or version: replaced as --allow-replace asks", 110 },
+        { "the same build, another version", site.bundle(QStringLiteral("1.1.1")), QStringLiteral("1.1.1"), 110,
+            replace, rollback, "already has build 110 with another archive or version",
+            "replaced as --allow-replace asks", 110 },
+    };
+    for (const auto& override : cases) {
+        SCOPED_TRACE(override.name);
+        const QStringList arguments = site.publishArguments(override.app, override.version, override.build, { x64 });
+        const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+        for (const QStringList& options : { QStringList(), QStringList { override.notAllowing } }) {
+            const PublishResult refused = site.run(arguments + options);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_TRUE(refused.errors.contains(override.reason)) << refused.errors.toStdString();
+            EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+        }
+
+        const PublishResult allowed = site.run(arguments + QStringList { override.allowing });
+        ASSERT_EQ(allowed.status, 0) << allowed.errors.toStdString();
+        EXPECT_TRUE(allowed.errors.contains(override.note)) << allowed.errors.toStdString();
+        const nlohmann::json written = nlohmann::json::parse(allowed.output.toStdString())[0];
+        const std::vector<qint64> published = builds(site, x64);
+        EXPECT_EQ(std::count(published.begin(), published.end(), override.build), 1);
+        const DesktopRelease offered = acceptedRelease(site.fetch(query(x64)), x64);
+        EXPECT_EQ(offered.buildNumber, override.offered);
+        if (override.offered == override.build) {
+            EXPECT_EQ(offered.packageHash.toStdString(), written["packageHash"]);
+            EXPECT_EQ(offered.versionName, override.version);
+        }
+    }
+}
+
+// Whether the process `pid` waits for a flock(2), as /proc/locks shows it.
+bool waitsForLock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QRegularExpression waiting(
+        QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid), QRegularExpression::MultilineOption);
+    return waiting.match(QString::fromLatin1(locks.readAll())).hasMatch();
+}
+
+// The environment that makes mirva-release meet `fault` (see PublishFaults.cpp). The sanitizers'
+// runtime then no longer comes first among the libraries, which is harmless here.
+QStringList withFault(const QString& fault)
+{
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    return { QStringLiteral("LD_PRELOAD=" PUBLISH_FAULTS_LIBRARY), QStringLiteral("PUBLISH_FAULT=") + fault,
+        QStringLiteral("ASAN_OPTIONS=") + QString::fromLocal8Bit(asan.isEmpty() ? asan : asan + ':')
+            + QStringLiteral("verify_asan_link_order=0") };
+}
+
+const char* const endedBeforePublished = "mirva-release: ended by SIGTERM before the release was published; the site "
+                                         "is as it was\n";
+
+// A publish ended by SIGTERM, or meeting a failure, at any of its steps leaves the site byte for
+// byte as it was and no work folder, until the archive is being placed: from there it publishes
+// whole. Every later publish works.
+TEST_F(Publishing, AnEndedPublishLeavesTheSiteAsItWasOrPublishesWhole)
+{
+    const PublishResult first = site.publish(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { x64 });
+    ASSERT_EQ(first.status, 0) << first.errors.toStdString();
+    const QStringList arguments
+        = site.publishArguments(site.bundle(QStringLiteral("1.1")), QStringLiteral("1.1"), 110, { x64 });
+    const struct {
+        const char* name;
+        const char* fault;
+        int status;
+        const char* errors;
+    } cases[] = {
+        { "making the work folder", "signal mkdtemp 1", -1, endedBeforePublished },
+        { "signing the copy", "signal posix_spawn 1", -1, endedBeforePublished },
+        { "verifying the copy", "signal posix_spawn 2", -1, endedBeforePublished },
+        { "zipping the copy", "signal posix_spawn 3", -1, endedBeforePublished },
+        { "locking the site", "signal flock 1", -1, endedBeforePublished },
+        { "with the archive staged", "signal fsync 1", -1, endedBeforePublished },
+        { "with the document staged", "signal fsync 2", -1, endedBeforePublished },
+        { "the archive cannot be placed", "fail link 1", 1, "cannot place the archive: Input/output error\n" },
+        { "the document cannot be renamed after the archive was placed", "fail rename 1", 1,
+            "cannot replace the release document: Input/output error\n" },
+        { "placing the archive", "signal link 1", 0, "" },
+    };
+    for (const auto& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+        const PublishResult result = site.run(arguments, false, withFault(QLatin1String(ending.fault)));
+        EXPECT_EQ(result.status, ending.status) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.endsWith(ending.errors)) << result.errors.toStdString();
+        EXPECT_EQ(site.leftInTemporaryFolder(), QStringList());
+        if (ending.status != 0)
+            EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+        else
+            EXPECT_EQ(builds(site, x64), (std::vector<qint64> { 100, 110 }));
+    }
+    const PublishResult next = site.publish(site.bundle(QStringLiteral("1.2")), QStringLiteral("1.2"), 120, { x64 });
+    EXPECT_EQ(next.status, 0) << next.errors.toStdString();
+    EXPECT_EQ(acceptedRelease(site.fetch(query(x64)), x64).buildNumber, 120);
+}
+
+// SIGINT, SIGTERM and SIGHUP from outside, while the publish waits for the site's lock with its
+// signed archive made: each ends it with the site as it was and its work folder removed.
+TEST_F(Publishing, EndingSignalsWhileWaitingForTheLockLeaveNothingBehind)
+{
+    const QStringList arguments
+        = site.publishArguments(site.bundle(QStringLiteral("1.0")), QStringLiteral("1.0"), 100, { x64 });
+    const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+    const int lock = open(QFile::encodeName(site.sitePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        QProcess publish;
+        site.start(publish, arguments);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!waitsForLock(publish.processId()) && std::chrono::steady_clock::now() < deadline
+            && publish.state() != QProcess::NotRunning)
+            publish.waitForFinished(5);
+        ASSERT_TRUE(waitsForLock(publish.processId())) << publish.readAllStandardError().toStdString();
+        EXPECT_FALSE(site.leftInTemporaryFolder().isEmpty());
+        kill(pid_t(publish.processId()), signal);
+        ASSERT_TRUE(publish.waitForFinished(60'000));
+        EXPECT_EQ(publish.exitStatus(), QProcess::CrashExit);
+        EXPECT_TRUE(publish.readAllStandardError().contains(
+            QByteArray("ended by SIG") + sigabbrev_np(signal) + " before the release was published"));
+        EXPECT_EQ(site.leftInTemporaryFolder(), QStringList());
+        EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+}
+
+// A hand-edited document nested 400,000 levels deep is refused with the reason, before anything
+// is staged; once it is replaced, publishing works.
+TEST_F(Publishing, ADocumentNestedTooDeeplyIsRefusedBeforeAnythingIsStaged)
+{
+    const QString document = site.sitePath() + documentPath;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(document).absolutePath()));
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray levels(400'000, '[');
+    file.write(R"({"code": 0, "data": [{"productCode": "mirva", "platform": "macos", "channel": "stable-x64", )"
+               R"("buildNumber": 1, "extra": )"
+        + levels + QByteArray(400'000, ']') + "}]}");
+    file.close();
+    const QString app = site.bundle(QStringLiteral("1.0"));
+    const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+
+    const PublishResult refused = site.publish(app, QStringLiteral("1.0"), 100, { x64 });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.errors.endsWith("/mir-webapps/dev/client/upgrade/releases: nests arrays and objects deeper "
+                                        "than 64 levels\n"))
+        << refused.errors.toStdString();
+    EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+    EXPECT_EQ(site.leftInTemporaryFolder(), QStringList());
+
+    ASSERT_TRUE(QFile::remove(document));
+    const PublishResult published = site.publish(app, QStringLiteral("1.0"), 100, { x64 });
+    EXPECT_EQ(published.status, 0) << published.errors.toStdString();
 }
 
 // --help and a command line that cannot be published say how to use the command, and a usage
@@ -242,30 +495,8 @@ TEST_F(Publishing, TheCommandLineSaysHowItIsUsed)
     EXPECT_EQ(treeSnapshot(site.sitePath()), before);
 }
 
-// Build numbers of the records in the site's document for `channel`.
-std::vector<qint64> builds(const PublishingSite& site, const QString& channel)
-{
-    std::vector<qint64> found;
-    const nlohmann::json document = nlohmann::json::parse(site.fetch(documentPath).toStdString());
-    for (const nlohmann::json& record : document["data"])
-        if (record["channel"] == channel.toStdString())
-            found.push_back(record["buildNumber"]);
-    return found;
-}
-
-// Whether the process `pid` waits for a flock(2), as /proc/locks shows it.
-bool waitsForLock(qint64 pid)
-{
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QRegularExpression waiting(
-        QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid), QRegularExpression::MultilineOption);
-    return waiting.match(QString::fromLatin1(locks.readAll())).hasMatch();
-}
-
 // Two publishes started while the site is locked must both wait for the lock, and both records
-// must be in the document once they have run.
+// must be in the document once they have run, whichever runs first.
 TEST_F(Publishing, TwoPublishesAtOnceKeepBothRecords)
 {
     const QString apps[] = { site.bundle(QStringLiteral("2.0")), site.bundle(QStringLiteral("2.1")) };
@@ -277,7 +508,8 @@ TEST_F(Publishing, TwoPublishesAtOnceKeepBothRecords)
     for (int index = 0; index < 2; ++index)
         publishes[index].start(PublishingSite::mirvaRelease(),
             site.publishArguments(
-                apps[index], index == 0 ? QStringLiteral("2.0") : QStringLiteral("2.1"), 200 + index, { x64 }));
+                apps[index], index == 0 ? QStringLiteral("2.0") : QStringLiteral("2.1"), 200 + index, { x64 })
+                << QStringLiteral("--allow-rollback"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     const auto bothWaiting
         = [&] { return waitsForLock(publishes[0].processId()) && waitsForLock(publishes[1].processId()); };

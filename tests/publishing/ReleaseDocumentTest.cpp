@@ -1,4 +1,5 @@
 #include "tools/mirva-release/ReleaseDocument.h"
+#include "base/Settings.h"
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleasePublisher.h"
@@ -46,6 +47,53 @@ TEST(ReleaseDocument, PutReplacesTheSameChannelAndBuildInPlaceAndAppendsOthers)
         (std::vector<std::string> { "stable-x64:100", "stable-arm64:100", "stable-x64:110", "beta:100" }));
     EXPECT_EQ(document.records()[1]["versionName"], "1.0.1");
     EXPECT_EQ(document.records()[0]["versionName"], "1.0");
+}
+
+// A hand-edited document may hold one channel's build twice: a publish of that build keeps its own
+// record in the place of the first and removes the other, so that installers see one record per
+// build; dropping old records takes the earliest of equal builds first.
+TEST(ReleaseDocument, AHandEditedBuildTwiceKeepsOneRecord)
+{
+    const std::string edited = R"({"code": 0, "data": [
+        {"productCode": "mirva", "platform": "macos", "channel": "stable-x64", "buildNumber": 100, "versionName": "a"},
+        {"productCode": "mirva", "platform": "macos", "channel": "stable-arm64", "buildNumber": 100, "versionName": "c"},
+        {"productCode": "mirva", "platform": "macos", "channel": "stable-x64", "buildNumber": 100, "versionName": "b"}]})";
+    ReleaseDocument published = ReleaseDocument::parse(edited);
+    published.put(record("stable-x64", 100, "new"));
+    EXPECT_EQ(order(published), (std::vector<std::string> { "stable-x64:100", "stable-arm64:100" }));
+    EXPECT_EQ(published.records()[0]["versionName"], "new");
+    EXPECT_EQ(published.records()[1]["versionName"], "c");
+
+    ReleaseDocument full = ReleaseDocument::parse(edited);
+    for (std::int64_t build = 101; build < std::int64_t(100 + ReleaseDocument::recordsKeptPerChannel); ++build)
+        full.put(record("stable-x64", build));
+    ASSERT_EQ(full.records().size(), ReleaseDocument::recordsKeptPerChannel + 1);
+    EXPECT_EQ(full.records()[1]["versionName"], "b");
+    EXPECT_EQ(full.records()[0]["versionName"], "c");
+}
+
+// A document nested far deeper than any record needs is refused with the reason, and quickly,
+// without exhausting the stack; a record with a moderately nested extra member is kept whole.
+TEST(ReleaseDocument, RefusesDocumentsNestedTooDeeply)
+{
+    const auto nested = [](size_t levels) {
+        return R"({"code": 0, "data": [{"productCode": "mirva", "platform": "macos", "channel": "stable-x64", )"
+               R"("buildNumber": 1, "extra": )"
+            + std::string(levels, '[') + std::string(levels, ']') + "}]}";
+    };
+    const size_t allowed = size_t(ReleaseDocument::nestingLimit) - 3; // the document, data and the record
+    for (const size_t levels : { allowed + 1, size_t(400'000) }) {
+        SCOPED_TRACE(levels);
+        try {
+            ReleaseDocument::parse(nested(levels));
+            ADD_FAILURE() << "accepted";
+        } catch (const ToolError& error) {
+            EXPECT_STREQ(error.what(), "nests arrays and objects deeper than 64 levels");
+        }
+    }
+    const ReleaseDocument kept = ReleaseDocument::parse(nested(allowed));
+    EXPECT_EQ(kept.records()[0]["extra"].dump(), std::string(allowed, '[') + std::string(allowed, ']'));
+    EXPECT_NO_THROW(kept.text());
 }
 
 TEST(ReleaseDocument, KeepsTheNewestRecordsOfEachChannel)
@@ -124,6 +172,8 @@ TEST(ArchivePath, NamesTheBuildAndTheDigestAndEncodesTheName)
             "archives/110/0123456789abcdef/Velloa%20MIRVA.zip" },
         { "米尔瓦#1?.app", "archives/110/0123456789abcdef/米尔瓦#1?.zip",
             "archives/110/0123456789abcdef/%E7%B1%B3%E5%B0%94%E7%93%A6%231%3F.zip" },
+        // A literal "%" would make the URL's next two characters an escape of another byte.
+        { "100%.app", "archives/110/0123456789abcdef/100%.zip", "archives/110/0123456789abcdef/100%25.zip" },
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.app);
@@ -147,13 +197,24 @@ TEST(PublishArguments, ReadsTheOptionsInAnyOrder)
     EXPECT_EQ(request->baseUrl, "https://releases.example.com:8443");
     EXPECT_EQ(request->app, "dist/VelloaMIRVA.app/");
     EXPECT_EQ(request->site, "site");
+    EXPECT_EQ(request->identifier, builtSettings().agentBundleIdentifier.toStdString());
+    EXPECT_FALSE(request->allowRollback);
+    EXPECT_FALSE(request->allowReplace);
     EXPECT_FALSE(parse({ "--key", "k.pem", "--help" }));
+
+    const std::optional<PublishRequest> overriding
+        = parse({ "--allow-replace", "--key", "k", "--channel", "stable-x64", "--version", "1", "--build", "1",
+            "--base-url", "https://h", "--identifier", "com.example.A", "--allow-rollback", "A.app", "S" });
+    ASSERT_TRUE(overriding);
+    EXPECT_EQ(overriding->identifier, "com.example.A");
+    EXPECT_TRUE(overriding->allowRollback);
+    EXPECT_TRUE(overriding->allowReplace);
 
     for (const char* url : { "https://releases.example.com", "https://127.0.0.1:1", "https://cdn-1.example.com:65535",
              "https://[::1]", "https://[::1]:8443" }) {
         SCOPED_TRACE(url);
-        EXPECT_NO_THROW(parse(
-            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", url, "A.app", "S" }));
+        EXPECT_NO_THROW(parse({ "--key", "k", "--channel", "stable-x64", "--version", "1", "--build", "1", "--base-url",
+            url, "A.app", "S" }));
     }
 }
 
@@ -179,6 +240,8 @@ TEST(PublishArguments, RefusesWhatItCannotPublish)
         { "user information", { "--base-url", "https://user@releases.example.com" } },
         { "a query", { "--base-url", "https://releases.example.com?x" } },
         { "a channel with a slash", { "--channel", "stable/x64" } },
+        { "a channel that installers never ask for", { "--channel", "stabel-x64" } },
+        { "an empty identifier", { "--identifier", "" } },
         { "an empty version", { "--version", "" } },
         { "an unknown option", { "--force" } },
         { "a value missing", { "--key" } },
@@ -200,17 +263,20 @@ TEST(PublishArguments, RefusesWhatItCannotPublish)
         std::vector<const char*> arguments;
     } incomplete[] = {
         { "no channel", { "--key", "k", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app", "S" } },
-        { "no key", { "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app", "S" } },
+        { "no key",
+            { "--channel", "stable-x64", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app", "S" } },
         { "no site",
-            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A.app" } },
+            { "--key", "k", "--channel", "stable-x64", "--version", "1", "--build", "1", "--base-url", "https://h",
+                "A.app" } },
         { "not a bundle",
-            { "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h", "A", "S" } },
+            { "--key", "k", "--channel", "stable-x64", "--version", "1", "--build", "1", "--base-url", "https://h", "A",
+                "S" } },
         { "a channel twice",
-            { "--key", "k", "--channel", "c", "--channel", "c", "--version", "1", "--build", "1", "--base-url",
-                "https://h", "A.app", "S" } },
+            { "--key", "k", "--channel", "stable-x64", "--channel", "stable-x64", "--version", "1", "--build", "1",
+                "--base-url", "https://h", "A.app", "S" } },
         { "a key twice",
-            { "--key", "k", "--key", "k", "--channel", "c", "--version", "1", "--build", "1", "--base-url", "https://h",
-                "A.app", "S" } },
+            { "--key", "k", "--key", "k", "--channel", "stable-x64", "--version", "1", "--build", "1", "--base-url",
+                "https://h", "A.app", "S" } },
     };
     for (const auto& refused : incomplete) {
         SCOPED_TRACE(refused.name);

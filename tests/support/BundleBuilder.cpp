@@ -110,7 +110,8 @@ QByteArray BundleBuilder::infoPlistBytes() const
         plist_dict_set_item(dictionary.get(), "CFBundleShortVersionString", plist_new_real(version.toDouble()));
     else
         setString(dictionary.get(), "CFBundleShortVersionString", version.toString());
-    setString(dictionary.get(), "CFBundleExecutable", executableName);
+    if (!executableName.isEmpty())
+        setString(dictionary.get(), "CFBundleExecutable", executableName);
     setString(dictionary.get(), "CFBundlePackageType", QStringLiteral("APPL"));
 
     char* bytes = nullptr;
@@ -135,9 +136,11 @@ QString BundleBuilder::build(const QString& parentFolder) const
     const QString macOS = QStringLiteral("Contents/MacOS/") + executableName;
     if (format != InfoPlist::None)
         writeFile(bundle + QStringLiteral("/Contents/Info.plist"), infoPlistBytes(), false);
-    writeFile(bundle + QLatin1Char('/') + macOS, executableContent, true);
-    writeLink(
-        bundle + QStringLiteral("/Contents/Resources/") + executableName, QStringLiteral("../MacOS/") + executableName);
+    if (!executableName.isEmpty()) {
+        writeFile(bundle + QLatin1Char('/') + macOS, executableContent, true);
+        writeLink(bundle + QStringLiteral("/Contents/Resources/") + executableName,
+            QStringLiteral("../MacOS/") + executableName);
+    }
     for (const Entry& entry : extras) {
         const QString path = bundle + QLatin1Char('/') + entry.path;
         if (entry.linkTarget.isEmpty())

@@ -30,6 +30,7 @@ public:
     BundleBuilder& shortVersionNumber(double version);
     BundleBuilder& infoPlist(InfoPlist format);
     // Replaces the default executable: CFBundleExecutable and Contents/MacOS/<name>, mode 0755.
+    // An empty name leaves out CFBundleExecutable, the program and the link to it.
     BundleBuilder& executable(const QString& name, const QByteArray& content);
     // Extra entries, paths relative to the bundle folder; missing folders are created.
     BundleBuilder& file(const QString& path, const QByteArray& content, bool executable = false);

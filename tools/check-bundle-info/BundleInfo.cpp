@@ -22,29 +22,35 @@ struct FreePlist {
 struct FreeText {
     void operator()(char* text) const { std::free(text); }
 };
+using InfoDictionary = std::unique_ptr<void, FreePlist>;
 
-std::optional<std::string> infoFile(const std::string& app)
+// The dictionary at the top of Contents/Info.plist; throws ToolError saying why there is none.
+InfoDictionary infoDictionary(const std::string& app)
 {
-    try {
-        return readBoundedFile(AT_FDCWD, app + "/Contents/Info.plist", maxInfoSize);
-    } catch (const ToolError&) {
-        return std::nullopt;
-    }
+    const std::string path = app + "/Contents/Info.plist";
+    const std::string content = readBoundedFile(AT_FDCWD, path, maxInfoSize);
+    plist_t root = nullptr;
+    if (!content.empty())
+        plist_from_memory(content.data(), uint32_t(content.size()), &root);
+    InfoDictionary info(root);
+    if (!root)
+        throw ToolError(path + ": not a property list in XML or binary form");
+    if (plist_get_node_type(root) != PLIST_DICT)
+        throw ToolError(path + ": no dictionary at its top");
+    return info;
 }
 
 } // namespace
 
 std::optional<std::string> bundleInfoString(const std::string& app, const std::string& key)
 {
-    const std::optional<std::string> content = infoFile(app);
-    if (!content || content->empty())
+    InfoDictionary info;
+    try {
+        info = infoDictionary(app);
+    } catch (const ToolError&) {
         return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(content->data(), uint32_t(content->size()), &root);
-    const std::unique_ptr<void, FreePlist> info(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return std::nullopt;
-    const plist_t value = plist_dict_get_item(root, key.c_str());
+    }
+    const plist_t value = plist_dict_get_item(info.get(), key.c_str());
     if (!value || plist_get_node_type(value) != PLIST_STRING)
         return std::nullopt;
     char* raw = nullptr;
@@ -53,4 +59,14 @@ std::optional<std::string> bundleInfoString(const std::string& app, const std::s
     if (!text)
         return std::nullopt;
     return std::string(text.get());
+}
+
+std::optional<std::string> bundleInfoProblem(const std::string& app)
+{
+    try {
+        infoDictionary(app);
+        return std::nullopt;
+    } catch (const ToolError& error) {
+        return error.what();
+    }
 }

@@ -1,6 +1,7 @@
 #include "tools/mirva-release/ArchiveFacts.h"
 
 #include "tools/common/ToolError.h"
+#include "tools/mirva-release/Interruption.h"
 
 #include <openssl/evp.h>
 
@@ -23,6 +24,7 @@ ArchiveFacts archiveFacts(const std::string& archive)
     ArchiveFacts facts;
     std::string block(digestBlockSize, '\0');
     while (input) {
+        throwIfInterrupted();
         input.read(block.data(), std::streamsize(block.size()));
         EVP_DigestUpdate(context.get(), block.data(), size_t(input.gcount()));
         facts.size += input.gcount();

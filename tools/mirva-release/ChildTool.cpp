@@ -1,8 +1,10 @@
 #include "tools/mirva-release/ChildTool.h"
 
 #include "tools/common/ToolError.h"
+#include "tools/mirva-release/Interruption.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,12 +39,17 @@ private:
     posix_spawn_file_actions_t actions {};
 };
 
+// Waits for the child to end; a publish that is ended meanwhile ends the child first.
 int waitForExit(pid_t child, const std::string& command)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
+    while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             throw ToolError(command + ": cannot wait for it: " + std::strerror(errno));
+        if (interrupted())
+            kill(child, SIGTERM);
+    }
+    throwIfInterrupted();
     if (WIFSIGNALED(status))
         throw ToolError(command + ": ended by signal " + std::to_string(WTERMSIG(status)));
     return WEXITSTATUS(status);

@@ -1,5 +1,8 @@
 #include "tools/mirva-release/PublishRequest.h"
 
+#include "BuildSettings.h"
+#include "release/ReleaseChannels.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,9 +10,13 @@
 
 const char* const publishUsage
     = "usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
-      "                     --base-url https://HOST[:PORT] APP SITE\n"
+      "                     --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]\n"
+      "                     APP SITE\n"
       "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
-      "record for each CHANNEL to SITE/mir-webapps/dev/client/upgrade/releases. APP is never modified.\n";
+      "record for each CHANNEL (stable-arm64, stable-x64) to SITE/mir-webapps/dev/client/upgrade/releases.\n"
+      "APP is never modified; its CFBundleIdentifier must be ID (by default " MIRVA_AGENT_BUNDLE_IDENTIFIER ").\n"
+      "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
+      "archive or version under a published build number.\n";
 
 namespace {
 
@@ -40,6 +47,17 @@ std::string channelArgument(std::string_view text)
 }
 
 namespace {
+
+// Only a channel that installers ask for: a release published in any other is never offered.
+std::string publishedChannel(std::string_view text)
+{
+    const auto& known = releaseChannels::all;
+    if (std::find(known.begin(), known.end(), text) == known.end())
+        throw UsageError("--channel \"" + channelArgument(text)
+            + "\" is no channel that installers ask for; they ask for " + std::string(releaseChannels::arm64) + " and "
+            + std::string(releaseChannels::x64));
+    return std::string(text);
+}
 
 bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
 
@@ -110,9 +128,15 @@ public:
             else if (argument == "--build")
                 request.buildNumber = buildNumberArgument(once(buildText, argument));
             else if (argument == "--channel")
-                addChannel(channelArgument(value(argument)));
+                addChannel(publishedChannel(value(argument)));
             else if (argument == "--base-url")
                 request.baseUrl = baseUrl(once(baseUrlText, argument));
+            else if (argument == "--identifier")
+                once(request.identifier, argument);
+            else if (argument == "--allow-rollback")
+                request.allowRollback = true;
+            else if (argument == "--allow-replace")
+                request.allowReplace = true;
             else if (argument.starts_with("--"))
                 throw UsageError("unknown option " + std::string(argument));
             else
@@ -160,6 +184,8 @@ private:
             throw UsageError("give the bundle APP and the folder SITE");
         request.app = app(positional[0]);
         request.site = positional[1];
+        if (request.identifier.empty())
+            request.identifier = MIRVA_AGENT_BUNDLE_IDENTIFIER;
     }
 
     std::span<const char* const> arguments;

@@ -13,10 +13,13 @@ struct PublishRequest {
     std::string keyPath; // PEM Ed25519 private key
     std::string version; // must equal the bundle's CFBundleShortVersionString
     std::int64_t buildNumber = 0;
-    std::vector<std::string> channels; // each once, in the order given
+    std::vector<std::string> channels; // each once, in the order given, each one installers ask for
     std::string baseUrl; // https://HOST[:PORT], no path
     std::string app; // the bundle folder, never modified
     std::string site; // the folder the web server serves
+    std::string identifier; // the CFBundleIdentifier installers require; the build's agent identifier by default
+    bool allowRollback = false; // may publish below the newest build of a channel
+    bool allowReplace = false; // may replace a published build with another archive or version
 };
 
 // A command line that mirva-release cannot take; main() prints it with the usage.

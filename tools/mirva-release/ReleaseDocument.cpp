@@ -3,6 +3,7 @@
 #include "tools/common/ToolError.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -21,6 +22,25 @@ bool sameChannel(const nlohmann::ordered_json& one, const nlohmann::ordered_json
 
 std::int64_t buildNumber(const nlohmann::ordered_json& record) { return record["buildNumber"].get<std::int64_t>(); }
 
+bool sameBuildOf(const nlohmann::ordered_json& one, const nlohmann::ordered_json& other)
+{
+    return sameChannel(one, other) && buildNumber(one) == buildNumber(other);
+}
+
+// The parsed text, refused as soon as it nests deeper than `limit`, before it is all read.
+nlohmann::ordered_json parsedWithin(std::string_view text, int limit)
+{
+    const nlohmann::ordered_json::parser_callback_t bound
+        = [limit](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+              const bool opens = event == nlohmann::ordered_json::parse_event_t::object_start
+                  || event == nlohmann::ordered_json::parse_event_t::array_start;
+              if (opens && depth >= limit)
+                  throw ToolError("nests arrays and objects deeper than " + std::to_string(limit) + " levels");
+              return true;
+          };
+    return nlohmann::ordered_json::parse(text, bound, false);
+}
+
 } // namespace
 
 ReleaseDocument::ReleaseDocument(nlohmann::ordered_json document)
@@ -32,7 +52,7 @@ ReleaseDocument ReleaseDocument::parse(std::string_view text)
 {
     if (text.empty())
         return ReleaseDocument({ { "code", 0 }, { "data", nlohmann::ordered_json::array() } });
-    nlohmann::ordered_json document = nlohmann::ordered_json::parse(text, nullptr, false);
+    nlohmann::ordered_json document = parsedWithin(text, nestingLimit);
     if (!document.is_object() || !document.contains("data") || !document["data"].is_array())
         throw ToolError("not a release document ({\"code\": 0, \"data\": [...]})");
     const auto& data = document["data"];
@@ -46,13 +66,14 @@ ReleaseDocument ReleaseDocument::parse(std::string_view text)
 void ReleaseDocument::put(const nlohmann::ordered_json& record)
 {
     auto& data = document["data"];
-    const auto same = std::find_if(data.begin(), data.end(), [&](const nlohmann::ordered_json& existing) {
-        return sameChannel(existing, record) && buildNumber(existing) == buildNumber(record);
-    });
-    if (same != data.end())
-        *same = record;
-    else
+    const auto isSame = [&](const nlohmann::ordered_json& existing) { return sameBuildOf(existing, record); };
+    const auto first = std::find_if(data.begin(), data.end(), isSame);
+    if (first == data.end()) {
         data.push_back(record);
+    } else {
+        *first = record;
+        data.erase(std::remove_if(std::next(first), data.end(), isSame), data.end());
+    }
     dropOldest(record);
 }
 
@@ -66,6 +87,23 @@ nlohmann::ordered_json ReleaseDocument::remove(const std::string& channel, std::
         (sameChannel(record, named) && buildNumber(record) == number ? removed : kept).push_back(record);
     document["data"] = std::move(kept);
     return removed;
+}
+
+std::optional<std::int64_t> ReleaseDocument::newestBuild(const nlohmann::ordered_json& record) const
+{
+    std::optional<std::int64_t> newest;
+    for (const nlohmann::ordered_json& existing : records())
+        if (sameChannel(existing, record))
+            newest = std::max(newest.value_or(buildNumber(existing)), buildNumber(existing));
+    return newest;
+}
+
+std::vector<nlohmann::ordered_json> ReleaseDocument::sameBuild(const nlohmann::ordered_json& record) const
+{
+    std::vector<nlohmann::ordered_json> found;
+    std::copy_if(records().begin(), records().end(), std::back_inserter(found),
+        [&](const nlohmann::ordered_json& existing) { return sameBuildOf(existing, record); });
+    return found;
 }
 
 void ReleaseDocument::dropOldest(const nlohmann::ordered_json& record)

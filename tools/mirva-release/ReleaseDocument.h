@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The release document a site serves at /mir-webapps/dev/client/upgrade/releases:
 // {"code": 0, "data": [records]}, the records of every product, platform and channel in one
@@ -17,20 +20,29 @@ public:
     // The largest document written: a quarter of what the installer reads (1 MiB), so that any
     // web server's headers and a few more channels always fit.
     static constexpr size_t sizeLimit = 256 * 1024;
+    // The deepest nesting of arrays and objects read: far more than a record needs, far less
+    // than would exhaust the stack of the code that reads and writes the document.
+    static constexpr int nestingLimit = 64;
 
     // The document in `text`; an empty text is a new document without records. Throws ToolError
     // when the text is not a release document whose records each name a product, a platform and a
-    // channel (strings) and a build number (a whole number).
+    // channel (strings) and a build number (a whole number), or nests deeper than nestingLimit.
     static ReleaseDocument parse(std::string_view text);
 
-    // Adds `record`: in place of the record with the same product, platform, channel and build
-    // number if there is one, otherwise at the end; then drops the oldest records of its channel
+    // Adds `record`: in place of the first record with the same product, platform, channel and
+    // build number if there is one (any later such record, which only a hand-edited document
+    // holds, is removed), otherwise at the end; then drops the oldest records of its channel
     // beyond recordsKeptPerChannel (the lowest build numbers, the earliest of equals).
     void put(const nlohmann::ordered_json& record);
 
     // Removes every record of product "mirva", platform "macos", `channel` and `buildNumber`
     // (a document edited by hand may hold more than one) and returns them, in document order.
     nlohmann::ordered_json remove(const std::string& channel, std::int64_t buildNumber);
+
+    // The highest build number among the records of `record`'s product, platform and channel.
+    std::optional<std::int64_t> newestBuild(const nlohmann::ordered_json& record) const;
+    // The records of `record`'s product, platform, channel and build number.
+    std::vector<nlohmann::ordered_json> sameBuild(const nlohmann::ordered_json& record) const;
 
     const nlohmann::ordered_json& records() const { return document["data"]; }
 

@@ -1,10 +1,12 @@
 #include "tools/mirva-release/ReleasePublisher.h"
 
-#include "tools/check-bundle-info/BundleInfo.h"
 #include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/ArchiveFacts.h"
+#include "tools/mirva-release/BundleCheck.h"
 #include "tools/mirva-release/ChildTool.h"
+#include "tools/mirva-release/Interruption.h"
+#include "tools/mirva-release/PublishedReleases.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteTransaction.h"
 #include "tools/mirva-release/TreeCopy.h"
@@ -31,23 +33,6 @@ void checkKey(const std::string& keyPath)
         throw ToolError(
             keyPath + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
     }
-}
-
-void checkBundle(const PublishRequest& request)
-{
-    const std::optional<std::string> identifier = bundleInfoString(request.app, "CFBundleIdentifier");
-    const std::optional<std::string> version = bundleInfoString(request.app, "CFBundleShortVersionString");
-    if (!identifier && !version)
-        throw ToolError(request.app
-            + ": no readable Contents/Info.plist with a CFBundleIdentifier and a "
-              "CFBundleShortVersionString");
-    if (!identifier || identifier->empty())
-        throw ToolError(request.app + ": Contents/Info.plist has no CFBundleIdentifier");
-    if (!version)
-        throw ToolError(request.app + ": Contents/Info.plist has no CFBundleShortVersionString");
-    if (*version != request.version)
-        throw ToolError(request.app + ": the bundle's CFBundleShortVersionString is \"" + *version
-            + "\", not --version \"" + request.version + "\"");
 }
 
 // "VelloaMIRVA.app" for "…/VelloaMIRVA.app" and "…/VelloaMIRVA.app/".
@@ -97,7 +82,7 @@ std::string percentEncodedPath(const std::string& path)
     return encoded;
 }
 
-nlohmann::ordered_json publishRelease(const PublishRequest& request, const std::string& tools)
+PublishOutcome publishRelease(const PublishRequest& request, const std::string& tools)
 {
     checkKey(request.keyPath);
     checkBundle(request);
@@ -116,13 +101,22 @@ nlohmann::ordered_json publishRelease(const PublishRequest& request, const std::
     const std::string url = request.baseUrl + "/" + percentEncodedPath(path);
     SiteTransaction site(request.site);
     ReleaseDocument document = currentDocument(site, request.site);
-    nlohmann::ordered_json records = nlohmann::ordered_json::array();
+    PublishOutcome outcome { nlohmann::ordered_json::array(), {} };
     for (const std::string& channel : request.channels) {
-        records.push_back(record(request, channel, url, facts));
-        document.put(records.back());
+        const nlohmann::ordered_json added = record(request, channel, url, facts);
+        const std::vector<std::string> notes = checkAgainstPublished(document, added, request);
+        outcome.notes.insert(outcome.notes.end(), notes.begin(), notes.end());
+        document.put(added);
+        outcome.records.push_back(added);
     }
+    // Rendered before anything is staged, so that a document that cannot be written leaves the
+    // site untouched.
+    const std::string text = document.text();
     site.stageArchive(archive, path);
-    site.stageDocument(document.text());
+    throwIfInterrupted();
+    site.stageDocument(text);
+    // The last moment to stop: from here the publish goes through.
+    throwIfInterrupted();
     site.commit();
-    return records;
+    return outcome;
 }

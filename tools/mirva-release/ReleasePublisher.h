@@ -5,13 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
+
+// What a publish wrote.
+struct PublishOutcome {
+    nlohmann::ordered_json records; // one per channel, as written
+    std::vector<std::string> notes; // what the publish did on purpose that it refuses by default
+};
 
 // Publishes `request`: checks the key and the bundle, signs and verifies a copy of the bundle in
-// a private temporary folder, zips it, and adds the archive and one release record per channel
-// to the site as one change (SiteTransaction). Returns the records written. Throws ToolError, or
-// another std::exception, on any refusal or failure, and then the site is as it was.
-// `tools` is the folder holding codesign and ditto. One thread.
-nlohmann::ordered_json publishRelease(const PublishRequest& request, const std::string& tools);
+// a private temporary folder, zips it, checks its records against the releases already published
+// and adds the archive and one release record per channel to the site as one change
+// (SiteTransaction). Throws ToolError, or another std::exception, on any refusal or failure, and
+// then the site is as it was. `tools` is the folder holding codesign and ditto. One thread.
+PublishOutcome publishRelease(const PublishRequest& request, const std::string& tools);
 
 // The site path of the archive of build `buildNumber` made from the bundle named `appName`
 // ("VelloaMIRVA.app") whose SHA-256 digest is `digest` (64 lower-case hexadecimal digits):

@@ -2,6 +2,7 @@
 
 #include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
+#include "tools/mirva-release/Interruption.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,6 +58,7 @@ void copyInto(int file, const std::string& source, const std::string& path)
         throw ToolError(source + ": cannot read");
     std::string block(copyBlockSize, '\0');
     while (input) {
+        throwIfInterrupted();
         input.read(block.data(), std::streamsize(block.size()));
         writeAll(file, block.data(), size_t(input.gcount()), path);
     }
@@ -72,9 +74,11 @@ SiteTransaction::SiteTransaction(std::string site)
 {
     if (!lock.isOpen())
         throw systemError(this->site, "cannot open the site folder");
-    while (flock(lock.get(), LOCK_EX) != 0)
+    while (flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             throw systemError(this->site, "cannot lock the site folder");
+        throwIfInterrupted();
+    }
 }
 
 SiteTransaction::~SiteTransaction()

@@ -16,7 +16,8 @@ class SiteTransaction {
 public:
     static constexpr const char* documentPath = "mir-webapps/dev/client/upgrade/releases";
 
-    // Throws ToolError when `site` is not a folder that can be opened.
+    // Throws ToolError when `site` is not a folder that can be opened, Interrupted when the
+    // publish is ended while it waits for the lock.
     explicit SiteTransaction(std::string site);
     ~SiteTransaction();
     SiteTransaction(const SiteTransaction&) = delete;

@@ -1,6 +1,7 @@
 #include "tools/mirva-release/TreeCopy.h"
 
 #include "tools/common/ToolError.h"
+#include "tools/mirva-release/Interruption.h"
 
 #include <filesystem>
 
@@ -25,6 +26,7 @@ void copyFolder(const fs::path& source, const fs::path& destination, fs::perms p
 
 void copyEntry(const fs::path& source, const fs::path& destination)
 {
+    throwIfInterrupted();
     const fs::file_status status = fs::symlink_status(source);
     switch (status.type()) {
     case fs::file_type::directory:

@@ -1,11 +1,14 @@
 // mirva-release: publishes a release of MIRVA into a static release site.
 //   mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...
-//                 --base-url https://HOST[:PORT] APP SITE
-// Prints the records it wrote as JSON. Exit status 1 when the publish is refused or fails (SITE
-// is then as it was), 64 on a usage error.
+//                 --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace] APP SITE
+// Prints the records it wrote as JSON, and on standard error what it did on purpose that it
+// refuses by default. Ended by SIGINT, SIGTERM or SIGHUP before it puts the release in place, it
+// leaves SITE as it was, removes its work folder and ends by that signal. Exit status 1 when the
+// publish is refused or fails (SITE is then as it was), 64 on a usage error.
 // Its other commands (check, list, withdraw, prune, keygen) are in SiteCommands.h.
 
 #include "tools/mirva-release/ChildTool.h"
+#include "tools/mirva-release/Interruption.h"
 #include "tools/mirva-release/PublishRequest.h"
 #include "tools/mirva-release/ReleasePublisher.h"
 #include "tools/mirva-release/SiteCommands.h"
@@ -35,9 +38,17 @@ int main(int argc, char** argv)
         std::fputs(publishUsage, stdout);
         return 0;
     }
+    noteEndingSignals();
     try {
-        std::puts(publishRelease(*request, toolsFolder()).dump(2).c_str());
+        const PublishOutcome outcome = publishRelease(*request, toolsFolder());
+        for (const std::string& note : outcome.notes)
+            std::fprintf(stderr, "mirva-release: %s\n", note.c_str());
+        std::puts(outcome.records.dump(2).c_str());
         return 0;
+    } catch (const Interrupted& ended) {
+        std::fprintf(
+            stderr, "mirva-release: %s before the release was published; the site is as it was\n", ended.what());
+        endBySignal(ended.signal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mirva-release: %s\n", error.what());
         return failureStatus;
