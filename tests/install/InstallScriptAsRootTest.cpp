@@ -266,6 +266,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallScriptAsRootFromAUsersBundle,
                 test.setMode(relative, 0700);
             },
             1 },
+        UsersBundleCase { "WithAFileOfRootsThatAnyoneMayRead",
+            [](InstallScriptAsRoot& test, const QString& bundle) {
+                test.handTo(
+                    QDir(test.root.path()).relativeFilePath(bundle) + QStringLiteral("/Contents/Info.plist"), 0);
+            },
+            1 },
         UsersBundleCase { "OfRootInAFolderAUserOwns",
             [](InstallScriptAsRoot&, const QString& bundle) {
                 ASSERT_EQ(QProcess::execute(

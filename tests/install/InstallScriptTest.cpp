@@ -129,8 +129,8 @@ FileIdentity identityOf(const QString& path)
     return { status.st_dev, status.st_ino };
 }
 
-// The staged bundle is moved into place when the staging folder shares the destination's file
-// system, and copied from another one. Either way the installed bundle is the whole release, and
+// A user's run moves the staged bundle into place when the staging folder shares the destination's
+// file system, and copies it from another one. Either way the installed bundle is the whole release, and
 // what the archive left writable by others or by its group is no longer.
 struct StagingPlace {
     const char* name;
@@ -164,7 +164,8 @@ TEST_P(InstallScriptStaging, TakesTheBundleWholeAndWritableByItsOwnerAlone)
 
     ASSERT_EQ(install(stagedApp, QStringLiteral("2.0")), 0);
     EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
-    const bool moved = !GetParam().otherFileSystem;
+    // Root always copies: a moved file could still be open for writing elsewhere.
+    const bool moved = !GetParam().otherFileSystem && geteuid() != 0;
     EXPECT_EQ(QFileInfo::exists(stagedApp), !moved);
     EXPECT_EQ(identityOf(target()).inode == staged.inode, moved);
     EXPECT_EQ(entriesWhere(target(), writableByOthers), QStringList {});

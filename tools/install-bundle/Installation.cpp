@@ -36,12 +36,14 @@ TreeBounds boundsIn(int work)
     return { std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0), maxDepth };
 }
 
-// A bundle of the runner's own is moved in one rename: the installer removes its staging folder
+// A user's run moves the user's own bundle in one rename: the installer removes its staging folder
 // afterwards in any case, and a move costs nothing where a copy writes every byte again. Where no
-// rename can (another file system), and for any other owner's bundle, it is copied.
+// rename can (another file system), and for any other owner's bundle, it is copied. Root always
+// copies: a moved file might still be open for writing in another process, and after the checks
+// nothing but root may be able to change what root installs.
 void takeStaged(const StagedBundle& staged, int work)
 {
-    if (staged.status.st_uid == geteuid()
+    if (geteuid() != 0 && staged.status.st_uid == geteuid()
         && renameat(staged.parent.get(), staged.name.c_str(), work, app.c_str()) == 0) {
         struct stat moved { };
         if (!statusIn(work, app, moved) || moved.st_dev != staged.status.st_dev || moved.st_ino != staged.status.st_ino)

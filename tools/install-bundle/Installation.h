@@ -16,8 +16,8 @@ struct InstallRequest {
 
 // Installs the staged bundle at the target: opens the staged bundle and the destination folder
 // (creating it), takes the destination's lock, recovers what a killed run left, takes the bundle
-// into a new private folder (moved when it is the runner's own, else copied with its owner's
-// rights), checks the copy there, renames it into place and checks the target's version. Throws
+// into a new private folder (moved when a user's run installs the user's own bundle, else copied
+// with its owner's rights), checks the copy there, renames it into place and checks the target's version. Throws
 // ToolError on every refusal, StopRequested on a stop request; the target then holds the old
 // bundle as it was, or, after the rename, the new one.
 void installBundle(const InstallRequest& request);

@@ -64,7 +64,7 @@ private:
     std::vector<char> buffer;
 };
 
-void sendEntries(RecordWriter& out, int folder);
+void sendEntries(RecordWriter& out, int folder, uid_t owner);
 
 // Sends the file's `size` bytes, exactly: one that shrinks meanwhile is refused.
 void sendFileBytes(RecordWriter& out, int file, uint64_t size)
@@ -93,12 +93,14 @@ void sendLink(RecordWriter& out, int folder, const std::string& name)
 
 // One entry: its kind is taken from the name's status and must be the same on the descriptor
 // opened next, which is what is read; O_NONBLOCK, so that a lease another holds refuses at once
-// instead of stopping the reader.
-void sendEntry(RecordWriter& out, int folder, const std::string& name)
+// instead of stopping the reader. Every entry must be the bundle's owner's, as unpacking made it.
+void sendEntry(RecordWriter& out, int folder, const std::string& name, uid_t owner)
 {
     struct stat named { };
     if (!statusIn(folder, name, named))
         throw ToolError(name + " went away while it was read");
+    if (named.st_uid != owner)
+        throw ToolError(name + " is not the bundle owner's");
     if (S_ISLNK(named.st_mode))
         return sendLink(out, folder, name);
     if (!S_ISDIR(named.st_mode) && !S_ISREG(named.st_mode))
@@ -112,7 +114,7 @@ void sendEntry(RecordWriter& out, int folder, const std::string& name)
     out.number(status.st_mode & 07777);
     out.text(name);
     if (S_ISDIR(status.st_mode)) {
-        sendEntries(out, opened.get());
+        sendEntries(out, opened.get(), owner);
         out.kind(treeStream::up);
     } else {
         out.size(uint64_t(status.st_size));
@@ -120,7 +122,7 @@ void sendEntry(RecordWriter& out, int folder, const std::string& name)
     }
 }
 
-void sendEntries(RecordWriter& out, int folder)
+void sendEntries(RecordWriter& out, int folder, uid_t owner)
 {
     const DirectoryListing listing = listFolder(folder);
     if (!listing)
@@ -132,7 +134,7 @@ void sendEntries(RecordWriter& out, int folder)
             break;
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
-            sendEntry(out, folder, name);
+            sendEntry(out, folder, name, owner);
     }
     if (errno != 0)
         throwSystemError("cannot list a folder of the bundle");
@@ -310,10 +312,11 @@ private:
 void sendTree(int top, int out)
 {
     RecordWriter records(out);
+    const struct stat status = statusOf(top);
     records.kind(treeStream::folder);
-    records.number(statusOf(top).st_mode & 07777);
+    records.number(status.st_mode & 07777);
     records.text(std::string());
-    sendEntries(records, top);
+    sendEntries(records, top, status.st_uid);
     records.kind(treeStream::up);
     records.kind(treeStream::end);
     records.flush();

@@ -29,7 +29,8 @@ struct TreeBounds {
 };
 
 // Reader's side: sends the tree of the open folder `top` to `out`. Refuses, by a ToolError,
-// special files and anything that changes while it is read; the stream then just ends.
+// special files, entries of another owner than `top`'s and anything that changes while it is
+// read; the stream then just ends.
 void sendTree(int top, int out);
 
 // Writer's side: makes the tree read from `in` as the new folder `name` in `into`, by descriptor
