@@ -12,6 +12,7 @@ packages="
   xvfb xauth fonts-noto-cjk
   xdotool imagemagick procps file desktop-file-utils libx11-dev
   at-spi2-core python3-pyatspi dbus-daemon lintian appstream
+  orca speech-dispatcher python3-speechd
 "
 
 missing=""

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 AccessibleStatus::AccessibleStatus(QLabel* status, QLabel* detail)
-    : QAccessibleWidget(status, QAccessible::Notification)
+    : QAccessibleWidget(status, QAccessible::StatusBar)
     , detail(detail)
 {
 }

@@ -5,9 +5,9 @@
 
 class QLabel;
 
-// The status line as assistive technology sees it: a notification named by the status text and
-// described by the detail line. A screen reader speaks a notification when it is shown, wherever
-// the focus is, so InstallerWindow::announceStatus() shows it again for every new report.
+// The status line as assistive technology sees it: a status bar named by the whole status text
+// and described by the detail line, which a screen reader reads out when the user asks for the
+// status bar. What it says of new statuses unasked comes from StatusAnnouncer.
 class AccessibleStatus : public QAccessibleWidget {
 public:
     AccessibleStatus(QLabel* status, QLabel* detail);

@@ -13,6 +13,7 @@
 #include "ui/LogoView.h"
 #include "ui/PngFile.h"
 #include "ui/ProgressIndicator.h"
+#include "ui/StatusAnnouncer.h"
 #include "ui/StepStrip.h"
 #include "ui/Translations.h"
 #include "ui/WindowTexts.h"
@@ -120,6 +121,7 @@ void InstallerDelegate::start()
     const std::optional<QString> accepted = destinationFromText(location->text());
     if (!accepted) {
         show(WindowTexts::destinationInvalid, WindowTexts::destinationInvalidDetail);
+        postWhileAlive([this] { announceOutcome(QString()); }); // after the texts, which show() posts
         return;
     }
     destination = *accepted;
@@ -217,7 +219,7 @@ void InstallerDelegate::show(const QString& title, const QString& text)
         status->setText(title);
         detail->setText(text);
         if (window)
-            window->announceStatus();
+            window->announcer().progress(title);
     });
 }
 
@@ -277,6 +279,12 @@ void InstallerDelegate::finish()
     postWhileAlive([this] { finalBlock(); });
 }
 
+void InstallerDelegate::announceOutcome(const QString& next)
+{
+    if (window)
+        window->announcer().outcome(status->text(), detail->text(), next);
+}
+
 void InstallerDelegate::finalBlock()
 {
     if (thread.joinable())
@@ -290,6 +298,7 @@ void InstallerDelegate::finalBlock()
     installing = false;
     button->setText(completed() ? WindowTexts::finishAndOpen : WindowTexts::retry);
     button->setEnabled(true);
+    announceOutcome(button->text());
     if (quitWhenAttemptEnds)
         emit quitRequested();
 }

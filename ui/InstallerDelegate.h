@@ -79,6 +79,9 @@ private:
     void postWhileAlive(std::function<void()> block);
     void lockControls();
     void finalBlock();
+    // Has a screen reader say the status shown now at once, with its detail and, when not empty,
+    // `next`: what the main button does now.
+    void announceOutcome(const QString& next);
     void pollDownload(const QString& partialPath, double totalBytes);
     // The application has been installed and its version confirmed: the completion block has
     // recorded `installedApp`. Never undone.

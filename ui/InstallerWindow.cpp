@@ -1,9 +1,11 @@
 #include "ui/InstallerWindow.h"
 
+#include "ui/AccessibleLocation.h"
 #include "ui/AccessibleProgress.h"
 #include "ui/AccessibleStatus.h"
 #include "ui/LogoView.h"
 #include "ui/ProgressIndicator.h"
+#include "ui/StatusAnnouncer.h"
 #include "ui/StepStrip.h"
 #include "ui/WindowTexts.h"
 
@@ -68,7 +70,7 @@ InstallerWindow::InstallerWindow(const WindowControls& controls, std::function<b
     : shouldClose(std::move(shouldClose))
     , logoView(new LogoView)
     , headingLabel(controls.heading)
-    , statusLabel(controls.status)
+    , statusAnnouncer(new StatusAnnouncer(this))
 {
     setObjectName(QStringLiteral("window"));
     setWindowTitle(WindowTexts::windowTitle);
@@ -105,12 +107,6 @@ void InstallerWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
-}
-
-void InstallerWindow::announceStatus()
-{
-    QAccessibleEvent shown(statusLabel, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
 }
 
 void InstallerWindow::closeEvent(QCloseEvent* event)
@@ -233,4 +229,7 @@ void InstallerWindow::describeForAssistiveTechnology(const WindowControls& contr
     setAccessibleInterface(separator, new QAccessibleWidget(separator, QAccessible::Separator));
     setAccessibleInterface(controls.progress, new AccessibleProgress(controls.progress));
     setAccessibleInterface(controls.status, new AccessibleStatus(controls.status, controls.detail));
+    setAccessibleInterface(controls.location, new AccessibleLocation(controls.location));
+    QWidget* announcement = statusAnnouncer->notification();
+    setAccessibleInterface(announcement, new QAccessibleWidget(announcement, QAccessible::Notification));
 }

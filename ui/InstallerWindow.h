@@ -9,6 +9,7 @@ class ProgressIndicator;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class StatusAnnouncer;
 
 // The controls the controller owns and the window lays out.
 struct WindowControls {
@@ -35,9 +36,8 @@ public:
     // Places the window in the middle of its screen.
     void centreOnScreen();
 
-    // Tells assistive technology that the status line has new texts, so that a screen reader
-    // speaks them without the focus moving.
-    void announceStatus();
+    // What a screen reader says of the statuses, without the focus moving.
+    StatusAnnouncer& announcer() const { return *statusAnnouncer; }
 
 signals:
     // The window has drawn its first frame: what the user does not see in it can load now.
@@ -59,6 +59,6 @@ private:
     std::function<bool()> shouldClose;
     LogoView* logoView;
     QLabel* headingLabel;
-    QLabel* statusLabel;
+    StatusAnnouncer* statusAnnouncer;
     bool framePainted = false;
 };

@@ -1,134 +1,45 @@
 #!/usr/bin/python3
 """Reads the installer's window through the real AT-SPI bus, as a screen reader does.
 
-On a virtual X display of its own, with a D-Bus session bus and the AT-SPI bus launcher of its
-own, it starts accessibility-helper (the installer against a release service that holds its
-answer), reads the tree before the attempt, presses Return, reads it while the attempt is held
-and after it has failed, presses Return again and reads it while the retry's download is held half
-way. It checks the names, roles, states and values that a screen reader presents, and that each
-new status reaches the bus as the event that a screen reader announces (a notification shown)
-while the focus stays where it was.
-
-It reads the bus with libatspi, the client library of screen readers, through the GObject
-bindings that python3-pyatspi is built on.
+In a desktop session of its own (atspi_session) it starts accessibility-helper (the installer
+against a release service that holds its answer), reads the tree before the attempt and asks the
+location field for its text piece by piece, for several texts, at every offset and by every
+boundary type; presses Return, reads the tree while the attempt is held and after it has failed,
+presses Return again and reads it while the retry's download is held half way. It checks the
+names, roles, states and values that a screen reader presents, and that what a screen reader is
+to say reaches the bus as the event that makes it speak (a notification shown): nothing at
+launch, a status on the way by its title, the end of an attempt with its detail and the main
+button's new name, while the focus stays where it was.
 
 Usage: accessibility-bus-test.py ACCESSIBILITY-HELPER
-Any set-up step that fails (no X server, no bus, no registry) fails the test.
 """
 import os
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-TIMEOUT = 30  # seconds for any one thing to happen
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_session as session  # noqa: E402
+from atspi_session import TIMEOUT, fail, role, start, states, wait_for, walk  # noqa: E402
+
 SERVICE_DOWN = "操作失败或被取消（curl，退出码 22）"
 DOWNLOADING = "正在下载 MIRVA 1.1.0"
 HALF_DOWNLOADED = "0.5 / 1.0 MB"  # what the progress poll writes when the archive stops half way
+# A question about the field's text that takes longer has hung; libatspi's own limits apply
+# otherwise.
+TEXT_ANSWER_TIMEOUT_MS = 1000
+ATSPI_CALL_TIMEOUT_MS = 800
+ATSPI_STARTUP_TIMEOUT_MS = 15000
 
-processes = []
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-def start(arguments, **options):
-    """Starts a process in a session of its own, which end_all() ends with everything it started."""
-    process = subprocess.Popen(arguments, start_new_session=True, **options)
-    processes.append(process)
-    return process
-
-
-def end_all():
-    for process in reversed(processes):
-        if process.poll() is None:
-            os.killpg(process.pid, signal.SIGTERM)
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-
-
-def first_line_from(arguments, what):
-    """Starts a server that writes its address to a pipe, whose descriptor fills "{fd}" in its
-    arguments, and returns that first line."""
-    reading, writing = os.pipe()
-    start([argument.format(fd=writing) for argument in arguments], pass_fds=(writing,),
-          stdout=subprocess.DEVNULL)
-    os.close(writing)
-    with os.fdopen(reading) as pipe:
-        line = pipe.readline().strip()
-    if not line:
-        fail(f"{what} did not start")
-    return line
-
-
-def set_up_buses(work):
-    """A virtual display, a session bus, and the AT-SPI bus launcher on it; exports their
-    addresses and returns the launcher."""
-    display = first_line_from(
-        ["Xvfb", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-displayfd", "{fd}"], "Xvfb")
-    os.environ["DISPLAY"] = ":" + display
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = first_line_from(
-        ["dbus-daemon", "--session", "--nofork", "--print-address={fd}"], "the D-Bus session bus")
-    os.environ["XDG_RUNTIME_DIR"] = work
-    return start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-
-
-# What the test reads and waits for, set by main() once the buses run.
-Atspi = None
-GLib = None
 events = []
-
-
-def wait_for(what, condition, installer=None):
-    """Runs the event loop until `condition()` gives something true, and returns it."""
-    deadline = time.monotonic() + TIMEOUT
-    context = GLib.MainContext.default()
-    while True:
-        result = condition()
-        if result:
-            return result
-        if installer is not None and installer.poll() is not None:
-            fail(f"the installer ended (status {installer.returncode}) while waiting for {what}")
-        if time.monotonic() > deadline:
-            fail(f"timed out waiting for {what}")
-        if not context.iteration(False):
-            time.sleep(0.01)
-
-
-def bus_is_up(launcher):
-    """The registry of the AT-SPI bus that `launcher` started answers."""
-    if launcher.poll() is not None:
-        fail(f"the AT-SPI bus launcher ended with status {launcher.returncode}")
-    try:
-        return Atspi.get_desktop(0).get_role_name() == "desktop frame"
-    except GLib.Error:
-        return False
+Atspi = None  # set by main() once the buses run
 
 
 def record(event):
     """Keeps what a screen reader would present of the event, read as it arrives."""
     source = event.source
     events.append((event.type, event.detail1, role(source), source.get_name(), source.get_description()))
-
-
-def role(node):
-    return node.get_role_name()
-
-
-def states(node):
-    return {Atspi.StateType(state).value_nick for state in node.get_state_set().get_states()}
-
-
-def walk(node):
-    yield node
-    for index in range(node.get_child_count()):
-        yield from walk(node.get_child_at_index(index))
 
 
 class Window:
@@ -185,17 +96,17 @@ def check_button(window, where, title, enabled):
 
 
 def check_status(window, where, title, detail):
-    status = window.find("notification", title, where)
+    status = window.find("status bar", title, where)
     expect(where, "the status's description", status.get_description(), detail)
     expect(where, "the status is focusable", "focusable" in states(status), False)
 
 
-def announced(since, title, detail=None):
-    """The events since the `since`-th that make a screen reader speak the notification `title`
-    with `detail` (any, when None): it was shown with those texts."""
+def announced(since, title=None, detail=None):
+    """The events since the `since`-th that make a screen reader speak a notification named
+    `title` with `detail` (any, when None): it was shown with those texts."""
     return [event for event in events[since:]
-            if event[:4] == ("object:state-changed:showing", 1, "notification", title)
-            and detail in (None, event[4])]
+            if event[:3] == ("object:state-changed:showing", 1, "notification")
+            and title in (None, event[3]) and detail in (None, event[4])]
 
 
 def check_initial(window):
@@ -253,60 +164,118 @@ def check_downloading(window, field):
     expect(where, "the focused nodes", window.focused(), [field])
 
 
+# Texts for the field, with the words a screen reader gets for each (None: only checked to cover
+# the text, segment after segment).
+FIELD_TEXTS = [
+    ("", []),
+    ("/Applications/mirva", ["/", "Applications", "/", "mirva"]),
+    ("/tmp/", ["/", "tmp", "/"]),
+    ("  /a b/. ", None),
+    ("/应用程序/米尔瓦 测试", None),
+]
+
+
+def segments_at(field, boundary, length):
+    """The segments of the field's text by `boundary`, walked from its start by asking for the
+    text at the end of the one before; fails unless each starts where it was asked and is longer
+    than nothing."""
+    walked, offset = [], 0
+    while offset < length:
+        answer = field.get_text_at_offset(offset, boundary)
+        if answer.start_offset != offset or answer.end_offset <= offset:
+            fail(f"text at {offset} by {boundary.value_nick}: {answer.start_offset}-{answer.end_offset}")
+        walked.append((answer.content, answer.start_offset, answer.end_offset))
+        offset = answer.end_offset
+    return walked
+
+
+def check_text_at_every_offset(field, text, words):
+    """Sets the field's text over the bus and asks for its text at, before and after every offset
+    by every boundary type, each answered within a second with the segment that holds the offset
+    and its neighbours; the attribute run at every offset covers the whole text."""
+    if not field.set_text_contents(text):
+        fail(f"the field refused the text {text!r}")
+    expect(f"the field set to {text!r}", "its text", field.get_text(0, -1), text)
+    length = len(text)
+    boundaries = {
+        Atspi.TextBoundaryType.CHAR: [character for character in text],
+        Atspi.TextBoundaryType.WORD_START: words,
+        Atspi.TextBoundaryType.WORD_END: words,
+        Atspi.TextBoundaryType.SENTENCE_START: [text] if text else [],
+        Atspi.TextBoundaryType.SENTENCE_END: [text] if text else [],
+        Atspi.TextBoundaryType.LINE_START: [text] if text else [],
+        Atspi.TextBoundaryType.LINE_END: [text] if text else [],
+    }
+    for boundary, expected in boundaries.items():
+        where = f"{text!r} by {boundary.value_nick}"
+        walked = segments_at(field, boundary, length)
+        expect(where, "the segments joined", "".join(content for content, _, _ in walked), text)
+        if expected is not None:
+            expect(where, "the segments", [content for content, _, _ in walked], expected)
+        for offset in range(length + 1):
+            index = next((i for i, (_, _, end) in enumerate(walked) if offset < end), len(walked))
+            at = walked[index] if index < len(walked) else ("", length, length)
+            before = walked[index - 1] if index > 0 else ("", 0, 0)
+            after = walked[index + 1] if index + 1 < len(walked) else ("", length, length)
+            for question, answer in ((field.get_text_at_offset, at), (field.get_text_before_offset, before),
+                                     (field.get_text_after_offset, after)):
+                got = question(offset, boundary)
+                expect(f"{where} at {offset}", question.__name__,
+                       (got.content, got.start_offset, got.end_offset), answer)
+    for offset in range(length + 1):
+        _, start_offset, end_offset = field.get_attribute_run(offset, False)
+        expect(f"{text!r} at {offset}", "the attribute run", (start_offset, end_offset), (0, length))
+
+
 def main():
-    global Atspi, GLib
+    global Atspi
     helper = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as work:
         try:
-            launcher = set_up_buses(work)
-            import gi
-            gi.require_version("Atspi", "2.0")
-            from gi.repository import Atspi as atspi, GLib as glib
-            Atspi, GLib = atspi, glib
-            wait_for("the AT-SPI registry", lambda: bus_is_up(launcher))
+            session.start_session(work)
+            Atspi = session.Atspi
 
             # Listening before the installer starts, so that it sends these events from the start.
             listener = Atspi.EventListener.new(record)
             for kind in ("object:state-changed:showing", "object:state-changed:focused"):
                 listener.register(kind)
 
-            environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                               XDG_CACHE_HOME=os.path.join(work, "cache"))
-            installer = start([helper], env=environment, stdin=subprocess.PIPE)
-            name = os.path.basename(helper)
-            application = wait_for("the installer on the bus", lambda: next(
-                (app for app in (Atspi.get_desktop(0).get_child_at_index(i)
-                                 for i in range(Atspi.get_desktop(0).get_child_count()))
-                 if app is not None and app.get_name() == name), None), installer)
-            # Every look goes to the installer over the bus, as a screen reader's does.
-            application.set_cache_mask(Atspi.Cache.NONE)
-            frame = wait_for("the window", lambda: next(
-                (node for node in walk(application)
-                 if role(node) == "frame" and node.get_name() == "MIRVA 安装程序"), None), installer)
-            window = Window(frame)
+            installer = start([helper], env=session.installer_environment(work), stdin=subprocess.PIPE)
+            application = wait_for("the installer on the bus",
+                                   lambda: session.application_named(os.path.basename(helper)), installer)
+            window = Window(session.window_of(application, installer))
             field = window.find("text", "安装位置", "at launch")
             wait_for("the focus in the location field", lambda: window.focused() == [field], installer)
             check_initial(window)
+            expect("at launch", "the notifications shown", announced(0), [])
+
+            Atspi.set_timeout(TEXT_ANSWER_TIMEOUT_MS, ATSPI_STARTUP_TIMEOUT_MS)
+            for text, words in FIELD_TEXTS:
+                check_text_at_every_offset(field, text, words)
+            Atspi.set_timeout(ATSPI_CALL_TIMEOUT_MS, ATSPI_STARTUP_TIMEOUT_MS)
+            # The installer still answers, and the field takes its text back.
+            check_text_at_every_offset(field, "/Applications/mirva", FIELD_TEXTS[1][1])
+            check_initial(window)
 
             pressed = len(events)
-            subprocess.run(["xdotool", "key", "Return"], check=True)
-            wait_for("the announcement of the attempt",
-                     lambda: announced(pressed, "正在读取最新版本", "连接正式版本服务…"), installer)
+            session.press("Return")
+            # A status on the way is said by its title alone.
+            wait_for("the announcement of the attempt", lambda: announced(pressed, "正在读取最新版本", ""), installer)
             check_held(window, field)
 
             released = len(events)
             installer.stdin.write(b"go\n")
             installer.stdin.flush()
+            # The end is said with its detail and what the main button does now.
             wait_for("the announcement of the failure",
-                     lambda: announced(released, "安装未完成", SERVICE_DOWN), installer)
+                     lambda: announced(released, "安装未完成", SERVICE_DOWN + "\n重试安装"), installer)
             check_failed(window, field)
 
             retried = len(events)
-            subprocess.run(["xdotool", "key", "Return"], check=True)
-            # The progress poll may have replaced the detail by the time the event is read.
-            wait_for("the announcement of the download", lambda: announced(retried, DOWNLOADING), installer)
+            session.press("Return")
+            wait_for("the announcement of the download", lambda: announced(retried, DOWNLOADING, ""), installer)
             wait_for("the download's figures at half the archive",
-                     lambda: window.find("notification", DOWNLOADING, "during the download").get_description()
+                     lambda: window.find("status bar", DOWNLOADING, "during the download").get_description()
                      == HALF_DOWNLOADED, installer)
             check_downloading(window, field)
             expect("during the retry", "the focus events since the first Return", focus_moved(pressed), [])
@@ -318,7 +287,7 @@ def main():
             expect("at the end", "the installer's exit status", installer.wait(TIMEOUT), 0)
             print("the window reads as a screen reader needs it, through the AT-SPI bus")
         finally:
-            end_all()
+            session.end_all()
 
 
 if __name__ == "__main__":
