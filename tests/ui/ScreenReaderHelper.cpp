@@ -1,8 +1,8 @@
 // The installer's entry point against a release service on loopback that refuses the first query
-// (HTTP 503), so that the first attempt fails; once a line arrives on standard input it offers a
-// signed release, which the next attempt installs into DESTINATION, the text that the location
-// field holds from the start as if the user had typed it. screen-reader-test runs it for a screen
-// reader to present.
+// (HTTP 503), so that the first attempt fails. Once a line arrives on standard input it offers a
+// signed release whose archive stops half way until a second line arrives; the next attempt then
+// installs it into DESTINATION, the text that the location field holds from the start as if the
+// user had typed it. screen-reader-test runs it for a screen reader to present.
 //
 // Usage: screen-reader-helper DESTINATION
 
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
@@ -32,9 +33,22 @@ int main(int argc, char** argv)
     service.respond(TestReleaseService::releasesPath, TestReleaseService::body({}, 503));
     const SignedRelease release(QStringLiteral("9.9.9"));
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    int lines = 0;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        input.setEnabled(false);
-        release.serve(service);
+        char buffer[64];
+        const ssize_t read = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (read <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        for (const char byte : std::string_view(buffer, size_t(read))) {
+            if (byte != '\n')
+                continue;
+            if (++lines == 1)
+                release.serve(service, { .holdAfter = size_t(release.archiveContent().size() / 2) });
+            else
+                service.openGate();
+        }
     });
 
     const auto delegate = std::make_unique<InstallerDelegate>(testSettings(service.baseURL()));

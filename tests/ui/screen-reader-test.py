@@ -7,11 +7,13 @@ long to say it as a voice would; then Orca, with its default settings; then scre
 the installer against a release service that refuses its first query. It drives the window by
 keyboard as a blind user does: tabs away from the location field, which holds a destination of
 the test, and back, presses Return (the attempt fails), then Return again once the service offers
-a release (the attempt installs it there). It checks from the record what the user hears:
+a release, whose download it holds half way until its status has been said, and which the attempt
+then installs there. It checks from the record what the user hears:
 
 - at launch, first the window or the focused field, not the status line;
 - the field's value whole, each time the focus lands on it;
 - the failure's status and detail, and the main button's new name;
+- the download's status, which stands, by its title alone;
 - "安装完成" starting within a few seconds of the installation's end, with no key pressed since
   the Return that started it.
 
@@ -35,6 +37,8 @@ from atspi_session import fail, press, start, wait_for  # noqa: E402
 RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "speech-recorder.py")
 RESULT_DELAY = 5  # seconds from the installation's end within which the result must start
 SERVICE_DOWN = "操作失败或被取消（curl，退出码 22）"
+DOWNLOADING = "正在下载 MIRVA 9.9.9"
+DOWNLOADING_DETAIL = "从 CDN 下载，网络中断后可继续"
 
 SPEECHD_CONF = """\
 AddModule "recorder" "sd_generic" "recorder.conf"
@@ -178,11 +182,15 @@ def main():
             for words in ("安装未完成", SERVICE_DOWN, "重试安装"):
                 wait_for(f"{words!r} spoken", lambda: record.first_saying(failing, words), installer)
 
-            # The retry installs; nothing is pressed until the result has been heard.
+            # The retry's download stands until its status has been said; nothing is pressed until
+            # the result has been heard.
             installer.stdin.write(b"serve\n")
             installer.stdin.flush()
             retried = time.time()
             press("Return")
+            wait_for("the download's status said", lambda: record.first_saying(retried, DOWNLOADING), installer)
+            installer.stdin.write(b"go on\n")
+            installer.stdin.flush()
             ended = wait_for("the installation's end", lambda: next(
                 (moment for moment, name in statuses if moment >= retried and name == "安装完成"), None), installer)
             result = wait_for("the result spoken", lambda: record.first_saying(retried, "安装完成"), installer)
@@ -191,6 +199,8 @@ def main():
             for words in ("MIRVA 9.9.9 已安装到所选位置", "完成并启动"):
                 wait_for(f"{words!r} said to its end",
                          lambda: (record.first_saying(retried, words) or {}).get("end"), installer)
+            if record.first_saying(retried, DOWNLOADING_DETAIL):
+                fail("the detail of a status on the way was said")
             print(f"the result started {result['start'] - ended:.2f} s after the installation's end")
 
             installer.send_signal(signal.SIGTERM)
