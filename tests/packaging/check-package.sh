@@ -39,6 +39,21 @@ done
 # The installation script runs as a program of its own.
 [ -x "$root/usr/share/mirva-installer/install-macos-application.sh" ] || fail "the installation script is not executable"
 
+# What a publisher serves a site with: the server block, its locations, and the script that serves
+# a site for a test, which finds the locations beside itself.
+nginx=$root/usr/share/mirva-installer/nginx
+for file in mirva-releases.conf mirva-release-locations.conf; do
+  [ -s "$nginx/$file" ] || fail "no usr/share/mirva-installer/nginx/$file"
+done
+[ -x "$nginx/serve-release-site.sh" ] || fail "no executable usr/share/mirva-installer/nginx/serve-release-site.sh"
+
+# The control fields that name the deployment are those the build was configured with.
+for field in Maintainer:MIRVA_PACKAGE_MAINTAINER Version:MIRVA_PACKAGE_VERSION Homepage:MIRVA_HOMEPAGE_URL; do
+  configured=$(sed -n "s/^${field#*:}:[A-Z]*=//p" "$build/CMakeCache.txt")
+  [ "$(dpkg-deb -f "$package" "${field%%:*}")" = "$configured" ] ||
+    fail "${field%%:*} is [$(dpkg-deb -f "$package" "${field%%:*}")], the build's ${field#*:} [$configured]"
+done
+
 store=$root/usr/share/mirva-installer/trust-store
 [ -d "$store" ] || fail "no trust store folder"
 expected=$(printf '%s\n' "$@" | sort | sed '/^$/d')
