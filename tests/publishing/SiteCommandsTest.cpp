@@ -84,6 +84,17 @@ protected:
         return runMirvaRelease(QStringList { QStringLiteral("check") } + store + options << siteOrURL);
     }
 
+    // A trust store that holds another publisher's key only.
+    QString otherPublishersStore() const
+    {
+        const QString folder = site.folder() + QStringLiteral("/other-keys");
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot make a trust store");
+        const SigningKeyPair other(folder, QStringLiteral("other"));
+        QFile::remove(other.privateKeyPath());
+        return folder;
+    }
+
     // The release that an installer of `channel` takes from the site, through nginx.
     DesktopRelease installersView(const QString& channel) const
     {
@@ -111,10 +122,7 @@ TEST_F(SiteCommands, CheckFindsWhatAnInstallerWouldRefuse)
             EXPECT_TRUE(sound.output.contains("ok     " + record + "\n")) << sound.output.toStdString();
     }
 
-    const QString otherKeys = site.folder() + QStringLiteral("/other-keys");
-    ASSERT_TRUE(QDir().mkpath(otherKeys));
-    const SigningKeyPair other(otherKeys, QStringLiteral("other"));
-    QFile::remove(other.privateKeyPath());
+    const QString otherKeys = otherPublishersStore();
     const struct {
         const char* name;
         std::function<void()> spoil; // changes the site; the test restores the files it names
@@ -227,6 +235,34 @@ TEST_F(SiteCommands, WithdrawAndPruneChangeWhatInstallersAreOffered)
     EXPECT_EQ(offered.buildNumber, 100);
     EXPECT_EQ(site.fetch(*offered.archiveURL()).size(), size100.toLongLong());
     EXPECT_EQ(check(site.sitePath()).status, 0);
+}
+
+// A dry run makes the release and checks it as an installer would, and leaves the site as it was.
+TEST_F(SiteCommands, ADryRunChecksTheReleaseAndWritesNothing)
+{
+    const QMap<QString, QString> before = treeSnapshot(site.sitePath());
+    const QStringList arguments
+        = site.publishArguments(site.bundle(QStringLiteral("1.2")), QStringLiteral("1.2"), 120, { x64 });
+    const PublishResult passed = runMirvaRelease(
+        QStringList { QStringLiteral("--dry-run"), QStringLiteral("--trust-store"), trustStore } + arguments);
+    EXPECT_EQ(passed.status, 0) << passed.errors.toStdString();
+    EXPECT_TRUE(passed.errors.contains("dry run: the archive passed an installer's checks"))
+        << passed.errors.toStdString();
+    const nlohmann::json records = nlohmann::json::parse(passed.output.toStdString());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["buildNumber"], 120);
+    EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+
+    const PublishResult refused = runMirvaRelease(
+        QStringList { QStringLiteral("--dry-run"), QStringLiteral("--trust-store"), otherPublishersStore() }
+        + arguments);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.errors.contains(
+        "dry run: record 1 (stable-x64, build 120, 1.2): the bundle is signed by a key that is not in the trust store"))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.output.isEmpty());
+    EXPECT_EQ(treeSnapshot(site.sitePath()), before);
+    EXPECT_EQ(installersView(x64).buildNumber, 110);
 }
 
 // keygen writes a pair that publishes and checks as the README's names say, and never replaces one.

@@ -11,12 +11,13 @@
 const char* const publishUsage
     = "usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
       "                     --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]\n"
-      "                     APP SITE\n"
+      "                     [--dry-run [--trust-store DIR]] APP SITE\n"
       "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
       "record for each CHANNEL (stable-arm64, stable-x64) to SITE/mir-webapps/dev/client/upgrade/releases.\n"
       "APP is never modified; its CFBundleIdentifier must be ID (by default " MIRVA_AGENT_BUNDLE_IDENTIFIER ").\n"
       "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
-      "archive or version under a published build number.\n";
+      "archive or version under a published build number. --dry-run makes the archive and checks it as an\n"
+      "installer trusting the keys in DIR (by default this build's trust store) will, and writes nothing into SITE.\n";
 
 namespace {
 
@@ -137,6 +138,10 @@ public:
                 request.allowRollback = true;
             else if (argument == "--allow-replace")
                 request.allowReplace = true;
+            else if (argument == "--dry-run")
+                request.dryRun = true;
+            else if (argument == "--trust-store")
+                once(request.trustStore, argument);
             else if (argument.starts_with("--"))
                 throw UsageError("unknown option " + std::string(argument));
             else
@@ -186,6 +191,8 @@ private:
         request.site = positional[1];
         if (request.identifier.empty())
             request.identifier = MIRVA_AGENT_BUNDLE_IDENTIFIER;
+        if (!request.trustStore.empty() && !request.dryRun)
+            throw UsageError("--trust-store is for --dry-run only");
     }
 
     std::span<const char* const> arguments;

@@ -20,6 +20,8 @@ struct PublishRequest {
     std::string identifier; // the CFBundleIdentifier installers require; the build's agent identifier by default
     bool allowRollback = false; // may publish below the newest build of a channel
     bool allowReplace = false; // may replace a published build with another archive or version
+    bool dryRun = false; // check the release as installers will, and write nothing into SITE
+    std::string trustStore; // with dryRun: the installers' trusted keys; empty: this build's trust store
 };
 
 // A command line that mirva-release cannot take; main() prints it with the usage.

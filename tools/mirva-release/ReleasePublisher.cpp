@@ -5,6 +5,7 @@
 #include "tools/mirva-release/ArchiveFacts.h"
 #include "tools/mirva-release/BundleCheck.h"
 #include "tools/mirva-release/ChildTool.h"
+#include "tools/mirva-release/DryRun.h"
 #include "tools/mirva-release/Interruption.h"
 #include "tools/mirva-release/PublishedReleases.h"
 #include "tools/mirva-release/ReleaseDocument.h"
@@ -112,6 +113,8 @@ PublishOutcome publishRelease(const PublishRequest& request, const std::string& 
     // Rendered before anything is staged, so that a document that cannot be written leaves the
     // site untouched.
     const std::string text = document.text();
+    if (request.dryRun)
+        return checkedDryRun(std::move(outcome), archive, request, tools, work.path);
     site.stageArchive(archive, path);
     throwIfInterrupted();
     site.stageDocument(text);
