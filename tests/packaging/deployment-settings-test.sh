@@ -7,15 +7,8 @@
 set -eu
 source=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/packaging/configure-checks.sh
+. "$source/tests/packaging/configure-checks.sh"
 
 # Whether FILE holds the line LINE exactly.
 holds() {
@@ -56,11 +49,10 @@ for setting in "-DMIRVA_PACKAGE_MAINTAINER=releases@example.com|MIRVA_PACKAGE_MA
   "-DMIRVA_HOMEPAGE_URL=http://www.example.com|MIRVA_HOMEPAGE_URL \"http://www.example.com\" is not an https:// address"; do
   if configure refused "${setting%%|*}"; then
     fail "${setting%%|*} configured"
-  elif ! tr -s ' \n' '  ' <refused.log | grep -qF "${setting#*|}"; then
+  elif ! says refused.log "${setting#*|}"; then
     fail "${setting%%|*} said: $(cat refused.log)"
   fi
   rm -rf refused
 done
 
-[ "$failures" -eq 0 ] || exit 1
-echo "every deployment setting reached the build"
+finish "every deployment setting reached the build"

@@ -8,23 +8,8 @@ set -eu
 source=$1
 check=$source/packaging/check-publisher-keys.cmake
 work=$2
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Whether output.txt says REASON; CMake wraps its messages, so the lines are joined first.
-says() {
-  case $(tr -s ' \n' '  ' <output.txt) in
-  *"$1"*) return 0 ;;
-  *) return 1 ;;
-  esac
-}
+# shellcheck source=tests/packaging/configure-checks.sh
+. "$source/tests/packaging/configure-checks.sh"
 
 openssl genpkey -algorithm ed25519 -out ed25519.key 2>/dev/null
 openssl pkey -in ed25519.key -pubout -out ed25519.pem
@@ -55,7 +40,7 @@ while IFS='|' read -r keys reason; do
     continue
   fi
   [ "$status" -ne 0 ] || fail "[$keys] passed, expected: $reason"
-  says "$reason" || fail "[$keys] said [$(cat output.txt)], expected [$reason]"
+  says output.txt "$reason" || fail "[$keys] said [$(cat output.txt)], expected [$reason]"
 done <<'CASES'
 ed25519.pem|
 crlf.pem|
@@ -82,8 +67,7 @@ status=0
 cmake -S "$source" -B configured -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_BUILD_BENCH=OFF \
   -DMIRVA_PUBLISHER_KEYS="$work/private.pem" >output.txt 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "the tree configured with a private key"
-says "private.pem holds a private key" || fail "configuring said: $(cat output.txt)"
+says output.txt "private.pem holds a private key" || fail "configuring said: $(cat output.txt)"
 [ ! -e configured/share/mirva-installer/trust-store/private.pem ] || fail "the private key reached the trust store"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "every key was judged as expected"
+finish "every key was judged as expected"
