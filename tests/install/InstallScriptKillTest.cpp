@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,57 @@ protected:
         else
             EXPECT_FALSE(QFileInfo::exists(target()) || QFileInfo(target()).isSymLink());
     }
+
+    // Runs the installation of 2.0 once for each of its steps, over the old application if the case
+    // has one, and calls `atStep` with the run stopped after that step; the last run, which ends
+    // before its step, must install 2.0 and leave nothing beside it.
+    void forEachStep(const std::function<void(QProcess& run)>& atStep)
+    {
+        const QString installedOld = path(QStringLiteral("installed-old"));
+        if (GetParam().oldVersionInstalled) {
+            ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
+            ASSERT_TRUE(QDir().rename(destination(), installedOld));
+        }
+        const QString newApp = staged(QStringLiteral("2.0"));
+        constexpr int stepLimit = 200;
+        int step = 1;
+        for (; step < stepLimit; ++step) {
+            SCOPED_TRACE(step);
+            QDir(destination()).removeRecursively();
+            if (GetParam().oldVersionInstalled) {
+                ASSERT_EQ(
+                    toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), installedOld, destination() }), 0);
+            }
+            // A user's run moves the staged bundle away, so each run is given its own copy.
+            const QString stagedApp = path(QStringLiteral("step/Staged.app"));
+            QDir(path(QStringLiteral("step"))).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("step"))));
+            ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), newApp, stagedApp }), 0);
+            if (GetParam().usersBundle) {
+                ASSERT_EQ(toolStatus(QStringLiteral("/bin/chown"),
+                              { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), path(QStringLiteral("step")) }),
+                    0);
+            }
+            QProcess run;
+            startWithHooks(run, stagedApp, QStringLiteral("2.0"), hooks(QString::number(step)));
+            if (!stoppedAtHook(run)) {
+                run.waitForFinished();
+                EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(run.exitCode(), 0);
+                EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
+                EXPECT_EQ(destinationEntries(), QStringList { appName });
+                break; // the run ended before this step: every step has been tried
+            }
+            atStep(run);
+        }
+        EXPECT_LT(step, stepLimit);
+    }
+
+    void SetUp() override
+    {
+        if (GetParam().usersBundle && geteuid() != 0)
+            GTEST_SKIP() << "needs root to hand the staged bundle to another user";
+    }
 };
 
 // Killed after any step, the target holds the old or the new application whole, never a mix. The
@@ -63,42 +116,7 @@ protected:
 // the fallback) whole at the target, with nothing beside it.
 TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
 {
-    const QString installedOld = path(QStringLiteral("installed-old"));
-    if (GetParam().oldVersionInstalled) {
-        ASSERT_EQ(install(staged(QStringLiteral("1.0")), QStringLiteral("1.0")), 0);
-        ASSERT_TRUE(QDir().rename(destination(), installedOld));
-    }
-    if (GetParam().usersBundle && geteuid() != 0)
-        GTEST_SKIP() << "needs root to hand the staged bundle to another user";
-    const QString newApp = staged(QStringLiteral("2.0"));
-    constexpr int stepLimit = 200;
-    int step = 1;
-    for (; step < stepLimit; ++step) {
-        SCOPED_TRACE(step);
-        QDir(destination()).removeRecursively();
-        if (GetParam().oldVersionInstalled) {
-            ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), installedOld, destination() }), 0);
-        }
-        // A run moves the staged bundle away, so each one is given its own copy.
-        const QString stagedApp = path(QStringLiteral("step/Staged.app"));
-        QDir(path(QStringLiteral("step"))).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("step"))));
-        ASSERT_EQ(toolStatus(QStringLiteral("/bin/cp"), { QStringLiteral("-a"), newApp, stagedApp }), 0);
-        if (GetParam().usersBundle) {
-            ASSERT_EQ(toolStatus(QStringLiteral("/bin/chown"),
-                          { QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), path(QStringLiteral("step")) }),
-                0);
-        }
-        QProcess run;
-        startWithHooks(run, stagedApp, QStringLiteral("2.0"), hooks(QString::number(step)));
-        if (!stoppedAtHook(run)) {
-            run.waitForFinished();
-            EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(run.exitCode(), 0);
-            EXPECT_EQ(wholeVersionAtTarget(), QStringLiteral("2.0"));
-            EXPECT_EQ(destinationEntries(), QStringList { appName });
-            break; // the run ended before this step: every step has been tried
-        }
+    forEachStep([this](QProcess& run) {
         ::kill(pid_t(run.processId()), SIGKILL);
         ASSERT_TRUE(run.waitForFinished());
         if (GetParam().exchange)
@@ -109,8 +127,23 @@ TEST_P(InstallScriptKilled, LeavesOneWholeApplicationAndTheNextRunCleansUp)
         EXPECT_EQ(recovery.exitCode(), 1);
         expectOldOrNewApplication();
         EXPECT_TRUE(destinationEntries().isEmpty() || destinationEntries() == QStringList { appName });
-    }
-    EXPECT_LT(step, stepLimit);
+    });
+}
+
+// Ended by SIGTERM after any step, a run undoes what it has begun itself before it exits with a
+// failure: the old or the new application whole at the target, and nothing beside it, neither its
+// private folder nor its lock file.
+TEST_P(InstallScriptKilled, EndedBySigtermUndoesItsOwnWork)
+{
+    forEachStep([this](QProcess& run) {
+        ::kill(pid_t(run.processId()), SIGTERM);
+        ::kill(pid_t(run.processId()), SIGCONT);
+        ASSERT_TRUE(run.waitForFinished());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 1);
+        expectOldOrNewApplication();
+        EXPECT_TRUE(destinationEntries().isEmpty() || destinationEntries() == QStringList { appName });
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InstallScriptKilled,

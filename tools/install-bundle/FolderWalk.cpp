@@ -1,6 +1,7 @@
 #include "tools/install-bundle/FolderWalk.h"
 
 #include "tools/common/PathComponents.h"
+#include "tools/common/ToolError.h"
 #include "tools/install-bundle/SystemCalls.h"
 
 #include <fcntl.h>
@@ -35,6 +36,8 @@ FolderWalk walkFromRoot(const std::vector<std::string>& components, bool followL
             break;
         }
         const struct stat status = statusOf(next.get());
+        if (!S_ISDIR(status.st_mode))
+            throw ToolError(components[index] + " is no folder");
         walk.existing.push_back({ std::move(next), status });
     }
     return walk;
