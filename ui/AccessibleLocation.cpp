@@ -5,8 +5,6 @@
 AccessibleLocation::AccessibleLocation(QLineEdit* field)
     : QAccessibleWidget(field, QAccessible::EditableText)
 {
-    addControllingSignal(QStringLiteral("textChanged(const QString&)"));
-    addControllingSignal(QStringLiteral("returnPressed()"));
 }
 
 QLineEdit* AccessibleLocation::field() const { return static_cast<QLineEdit*>(widget()); }
@@ -125,8 +123,9 @@ QRect AccessibleLocation::characterRect(int offset) const
     if (offset < 0 || offset >= text.size())
         return QRect();
     const QFontMetrics metrics(field()->font());
+    // The field's cursor rectangle is centred on the cursor.
     const QRect cursor = field()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const int x = cursor.x() + metrics.horizontalAdvance(text.left(offset))
+    const int x = cursor.x() + cursor.width() / 2 + metrics.horizontalAdvance(text.left(offset))
         - metrics.horizontalAdvance(text.left(field()->cursorPosition()));
     const QRect local(x, cursor.y(), metrics.horizontalAdvance(text.mid(offset, 1)), cursor.height());
     return QRect(field()->mapToGlobal(local.topLeft()), local.size());

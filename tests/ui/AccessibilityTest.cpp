@@ -313,6 +313,29 @@ TEST_F(LocationText, AnswersAtTheEndsOfTheLongestPath)
         checkSegments(boundary, { -1, 0, 1, 2, 2047, 4093, 4094, 4095, 4096 });
 }
 
+// Where each character stands on the screen, and which character stands at a point: screen
+// magnifiers and pointer review ask for them.
+TEST_F(LocationText, PlacesEachCharacterWhereTheFieldDrawsIt)
+{
+    control<QLineEdit>("location")->setText(QStringLiteral("/opt/工具/mirva"));
+    control<QLineEdit>("location")->setCursorPosition(5);
+    const QRect area(control<QLineEdit>("location")->mapToGlobal(QPoint(0, 0)), control<QLineEdit>("location")->size());
+    int left = area.left();
+    for (int offset = 0; offset < field()->characterCount(); ++offset) {
+        const QRect character = field()->characterRect(offset);
+        // Within the field from side to side, on its line.
+        EXPECT_GE(character.left(), area.left()) << offset;
+        EXPECT_LE(character.right(), area.right()) << offset;
+        EXPECT_TRUE(area.intersects(character)) << offset;
+        EXPECT_GE(character.left(), left) << offset;
+        EXPECT_GT(character.width(), 0) << offset;
+        EXPECT_EQ(field()->offsetAtPoint(QPoint(character.left() + 1, character.center().y())), offset) << offset;
+        left = character.right();
+    }
+    EXPECT_EQ(field()->characterRect(-1), QRect());
+    EXPECT_EQ(field()->characterRect(field()->characterCount()), QRect());
+}
+
 TEST_F(LocationText, EditsThroughTheInterfaceOnlyWhileTheFieldIsEditable)
 {
     QAccessibleEditableTextInterface* editable = named("location")->editableTextInterface();
