@@ -17,14 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -467,6 +472,87 @@ TEST_F(Publishing, ADocumentNestedTooDeeplyIsRefusedBeforeAnythingIsStaged)
     ASSERT_TRUE(QFile::remove(document));
     const PublishResult published = site.publish(app, QStringLiteral("1.0"), 100, { x64 });
     EXPECT_EQ(published.status, 0) << published.errors.toStdString();
+}
+
+struct FreeReader {
+    void operator()(archive* reader) const { archive_read_free(reader); }
+};
+
+// "path mtime" for each entry of the zip `path`, in the archive's order; "path has more" for an
+// entry that also carries an access, change or creation time or an owner.
+QStringList zipEntries(const QString& path)
+{
+    const std::unique_ptr<archive, FreeReader> reader(archive_read_new());
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK)
+        throw std::runtime_error("cannot open the archive " + path.toStdString());
+    QStringList entries;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        // libarchive gives an entry without them an access and a change time of 0.
+        const bool more = archive_entry_atime(entry) != 0 || archive_entry_ctime(entry) != 0
+            || archive_entry_birthtime_is_set(entry) || archive_entry_uid(entry) != 0 || archive_entry_gid(entry) != 0;
+        entries << QString::fromUtf8(archive_entry_pathname(entry)) + QLatin1Char(' ')
+                + (more ? QStringLiteral("has more") : QString::number(archive_entry_mtime(entry)));
+    }
+    return entries;
+}
+
+// Sets the times of `folder` and everything in it, links themselves, to `time`.
+void redate(const QString& folder, time_t time)
+{
+    const struct timespec times[2] = { { time, 0 }, { time, 0 } };
+    QDirIterator entries(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths { folder };
+    while (entries.hasNext())
+        paths << entries.next();
+    for (const QString& path : paths)
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Two copies of one bundle, their entries made in another order and dated otherwise, published at
+// other moments from another time zone, give the same archive: the second publish of that build
+// into both channels needs no --allow-replace, and both records name the one archive, whose
+// entries all carry 1980-01-01 00:00:00 UTC and nothing else of the copy they came from.
+TEST_F(Publishing, TheSameBundleGivesTheSameArchive)
+{
+    const QString one = site.bundle(BundleBuilder()
+                                        .shortVersion(QStringLiteral("1.0"))
+                                        .file(QStringLiteral("Contents/Resources/b"), "b")
+                                        .file(QStringLiteral("Contents/Resources/a"), "a"));
+    const QString other = site.bundle(BundleBuilder()
+                                          .shortVersion(QStringLiteral("1.0"))
+                                          .file(QStringLiteral("Contents/Resources/a"), "a")
+                                          .file(QStringLiteral("Contents/Resources/b"), "b"));
+    redate(other, 978307200);
+
+    const PublishResult first = site.publish(one, QStringLiteral("1.0"), 100, { arm64 });
+    ASSERT_EQ(first.status, 0) << first.errors.toStdString();
+    const PublishResult second = site.run(site.publishArguments(other, QStringLiteral("1.0"), 100, { arm64, x64 }),
+        false, { QStringLiteral("TZ=JST-9") });
+    ASSERT_EQ(second.status, 0) << second.errors.toStdString();
+    EXPECT_TRUE(second.errors.isEmpty()) << second.errors.toStdString();
+
+    const nlohmann::json records = nlohmann::json::parse(second.output.toStdString());
+    const nlohmann::json firstRecord = nlohmann::json::parse(first.output.toStdString())[0];
+    for (const nlohmann::json& record : records) {
+        EXPECT_EQ(record["packageUrl"], firstRecord["packageUrl"]);
+        EXPECT_EQ(record["packageHash"], firstRecord["packageHash"]);
+    }
+    QDirIterator archives(
+        site.sitePath() + QStringLiteral("/archives"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList found;
+    while (archives.hasNext())
+        found << archives.next();
+    ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char(' ')).toStdString();
+
+    const QStringList entries = zipEntries(found.front());
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString& entry : entries)
+        EXPECT_TRUE(entry.endsWith(QStringLiteral(" 315532800"))) << entry.toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("VelloaMIRVA.app/Contents/_CodeSignature/CodeResources 315532800")))
+        << entries.join(QLatin1Char('\n')).toStdString();
 }
 
 // --help and a command line that cannot be published say how to use the command, and a usage

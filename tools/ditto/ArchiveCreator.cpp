@@ -1,21 +1,30 @@
 #include "tools/ditto/ArchiveCreator.h"
 
+#include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 // The archive path that means the standard output, for a writer that may not open the file it
 // writes into.
 constexpr std::string_view standardOutput = "-";
+constexpr size_t copyBlockSize = 64 * 1024;
 
 struct FreeReader {
     void operator()(archive* reader) const { archive_read_free(reader); }
@@ -58,8 +67,24 @@ TopFolder topFolder(const std::string& folder)
     return { path.string(), name };
 }
 
-// Walks the folder without following links and hands every entry to the zip writer under the
-// folder's name.
+// The names in the folder `path`, in byte order, so that the same tree always gives the same
+// archive whatever order the file system lists it in.
+std::vector<std::string> sortedNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator item(path, error), end; !error && item != end; item.increment(error))
+        names.push_back(item->path().filename().string());
+    if (error)
+        throw ToolError(path + ": cannot list: " + error.message());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Walks the folder without following links, each folder's entries in byte order of their names,
+// and hands every entry to the zip writer under the folder's name with only what the tree holds:
+// its type, permission bits, modification time, a link's target and a file's bytes; no access,
+// change or creation times and no owners, which differ from copy to copy of the same tree.
 class FolderWriter {
 public:
     FolderWriter(const TopFolder& top, archive* writer)
@@ -71,51 +96,72 @@ public:
             throw std::bad_alloc();
         check(reader.get(), archive_read_disk_set_symlink_physical(reader.get()), top.path);
         // A zip holds no holes: a sparse file's data blocks would be written without the gaps
-        // between them, and unpack to other bytes. Read whole, its holes become zeros.
-        check(reader.get(), archive_read_disk_set_behavior(reader.get(), ARCHIVE_READDISK_NO_SPARSE), top.path);
-        check(reader.get(), archive_read_disk_set_standard_lookup(reader.get()), top.path);
-        check(reader.get(), archive_read_disk_open(reader.get(), top.path.c_str()), top.path);
+        // between them, and unpack to other bytes. Read whole, its holes become zeros. Nor does
+        // it hold extended attributes, access control lists or file flags.
+        check(reader.get(),
+            archive_read_disk_set_behavior(reader.get(),
+                ARCHIVE_READDISK_NO_SPARSE | ARCHIVE_READDISK_NO_XATTR | ARCHIVE_READDISK_NO_ACL
+                    | ARCHIVE_READDISK_NO_FFLAGS),
+            top.path);
     }
 
     void writeAll()
     {
-        const std::unique_ptr<archive_entry, FreeEntry> entry(archive_entry_new());
-        for (;;) {
-            archive_entry_clear(entry.get());
-            const int status = archive_read_next_header2(reader.get(), entry.get());
-            if (status == ARCHIVE_EOF)
-                return;
-            check(reader.get(), status, top.path);
-            writeEntry(entry.get());
-            if (archive_read_disk_can_descend(reader.get()))
-                check(reader.get(), archive_read_disk_descend(reader.get()), top.path);
+        std::vector<std::string> pending { top.path }; // the next entry last
+        while (!pending.empty()) {
+            const std::string path = std::move(pending.back());
+            pending.pop_back();
+            if (!writeEntry(path))
+                continue;
+            const std::vector<std::string> names = sortedNames(path);
+            for (auto name = names.rbegin(); name != names.rend(); ++name)
+                pending.push_back(path + "/" + *name);
         }
     }
 
 private:
-    void writeEntry(archive_entry* entry)
+    // Writes the entry at `sourcePath`; true when it is a folder.
+    bool writeEntry(const std::string& sourcePath)
     {
-        const std::string sourcePath = archive_entry_sourcepath(entry);
-        const mode_t type = archive_entry_filetype(entry);
-        if (type != AE_IFDIR && type != AE_IFREG && type != AE_IFLNK)
+        struct stat status { };
+        if (lstat(sourcePath.c_str(), &status) != 0)
+            throw ToolError(sourcePath + ": " + std::strerror(errno));
+        if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
             throw ToolError(sourcePath + ": neither a folder, a file nor a symbolic link");
-        archive_entry_copy_pathname(entry, (top.name + sourcePath.substr(top.path.size())).c_str());
-        check(writer, archive_write_header(writer, entry), sourcePath);
-        if (type == AE_IFREG)
+        const std::unique_ptr<archive_entry, FreeEntry> entry(archive_entry_new());
+        if (!entry)
+            throw std::bad_alloc();
+        archive_entry_copy_sourcepath(entry.get(), sourcePath.c_str());
+        check(reader.get(), archive_read_disk_entry_from_file(reader.get(), entry.get(), -1, &status), sourcePath);
+        archive_entry_unset_atime(entry.get());
+        archive_entry_unset_ctime(entry.get());
+        archive_entry_unset_birthtime(entry.get());
+        archive_entry_set_uid(entry.get(), 0);
+        archive_entry_set_gid(entry.get(), 0);
+        archive_entry_copy_uname(entry.get(), nullptr);
+        archive_entry_copy_gname(entry.get(), nullptr);
+        archive_entry_copy_pathname(entry.get(), (top.name + sourcePath.substr(top.path.size())).c_str());
+        check(writer, archive_write_header(writer, entry.get()), sourcePath);
+        if (S_ISREG(status.st_mode))
             copyData(sourcePath);
+        return S_ISDIR(status.st_mode);
     }
 
     void copyData(const std::string& sourcePath)
     {
-        const void* block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
+        const FileDescriptor file(open(sourcePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!file.isOpen())
+            throw ToolError(sourcePath + ": cannot open: " + std::strerror(errno));
+        std::vector<char> block(copyBlockSize);
         for (;;) {
-            const int status = archive_read_data_block(reader.get(), &block, &size, &offset);
-            if (status == ARCHIVE_EOF)
+            const ssize_t count = read(file.get(), block.data(), block.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw ToolError(sourcePath + ": cannot read: " + std::strerror(errno));
+            if (count == 0)
                 return;
-            check(reader.get(), status, sourcePath);
-            if (archive_write_data(writer, block, size) < 0)
+            if (archive_write_data(writer, block.data(), size_t(count)) < 0)
                 archiveFailure(writer, sourcePath);
         }
     }

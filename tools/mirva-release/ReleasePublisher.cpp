@@ -6,6 +6,7 @@
 #include "tools/mirva-release/BundleCheck.h"
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/DryRun.h"
+#include "tools/mirva-release/EntryTimes.h"
 #include "tools/mirva-release/Interruption.h"
 #include "tools/mirva-release/PublishedReleases.h"
 #include "tools/mirva-release/ReleaseDocument.h"
@@ -16,6 +17,7 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -95,6 +97,10 @@ PublishOutcome publishRelease(const PublishRequest& request, const std::string& 
     copyTree(request.app, copy);
     runChildTool(tools + "/codesign", { "--sign", request.keyPath, copy });
     runChildTool(tools + "/codesign", { "--verify", "--deep", "--strict", copy });
+    // Fixed times, and the zip's DOS times written in UTC whatever the publisher's time zone
+    // (ditto inherits this process's): the same bundle, key and version give the same archive.
+    setTimesThroughout(copy, archiveEntryTime);
+    setenv("TZ", "UTC0", 1);
     runChildTool(tools + "/ditto", { "-c", "-k", "--keepParent", copy, archive });
     const ArchiveFacts facts = archiveFacts(archive);
 
