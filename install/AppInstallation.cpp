@@ -11,6 +11,12 @@
 #include "platform/Resources.h"
 #include "release/DesktopRelease.h"
 
+QString installTarget(const QString& destination)
+{
+    const QString name = QStringLiteral("VelloaMIRVA.app");
+    return destination.endsWith(QLatin1Char('/')) ? destination + name : destination + QLatin1Char('/') + name;
+}
+
 AppInstallation::AppInstallation(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
     , runner(runner)
@@ -26,7 +32,7 @@ QString AppInstallation::installApp(const DesktopRelease& release, const StagedA
     const QString script = resourcePath(QStringLiteral("install-macos-application"), QStringLiteral("sh"));
     if (script.isEmpty())
         throw InstallerError(InstallTexts::scriptMissing);
-    const QString target = destination + QStringLiteral("/VelloaMIRVA.app");
+    const QString target = installTarget(destination);
     const QStringList words { QStringLiteral("/bin/bash"), script, staged.app, target, release.versionName,
         QStringLiteral("0") };
     const bool administrator = needsAdministrator(destination, target);

@@ -9,6 +9,10 @@ class StatusDisplay;
 struct DesktopRelease;
 struct Settings;
 
+// The path that the application is installed at in `destination` (an absolute, standardized
+// folder): "VelloaMIRVA.app" appended as one component, so the root gives "/VelloaMIRVA.app".
+QString installTarget(const QString& destination);
+
 // Puts the checked application into the destination folder through the installer's installation
 // script, run by osascript's "do shell script", with administrator rights only when this user
 // cannot write there, and confirms the installed version.

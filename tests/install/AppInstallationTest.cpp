@@ -2,6 +2,7 @@
 #include "base/InstallerError.h"
 #include "base/Runner.h"
 #include "install/BundleVersion.h"
+#include "installer/Destination.h"
 #include "release/DesktopRelease.h"
 #include "tests/install/InstallScriptFixture.h"
 #include "tests/support/QtPrinters.h"
@@ -77,5 +78,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppInstallationReadBack,
         ReadBackCase { "ScriptAsRootRefusesAUsersFolder", "", "1.0",
             QStringLiteral("操作失败或被取消（osascript，退出码 1）"), "1.0", true }),
     [](const testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+// Whatever text names the root, the application goes to "/VelloaMIRVA.app": a path with "//"
+// is refused by the installation script.
+TEST(InstallTarget, IsTheStandardizedDestinationWithTheBundleNameAppended)
+{
+    const struct {
+        const char* typed;
+        const char* target;
+    } cases[] = {
+        { "/.", "/VelloaMIRVA.app" },
+        { "/..", "/VelloaMIRVA.app" },
+        { "//", "/VelloaMIRVA.app" },
+        { "/../", "/VelloaMIRVA.app" },
+        { "//Applications//mirva//", "/Applications/mirva/VelloaMIRVA.app" },
+        { "/Applications/mirva/..", "/Applications/VelloaMIRVA.app" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.typed);
+        const std::optional<QString> destination = destinationFromText(QString::fromLatin1(testCase.typed));
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(installTarget(*destination), QString::fromLatin1(testCase.target));
+    }
+    EXPECT_EQ(installTarget(QStringLiteral("/")), QStringLiteral("/VelloaMIRVA.app"));
+}
 
 } // namespace
