@@ -150,7 +150,8 @@ TEST_F(AppStagingTest, StagesIntoAFreshUpperCaseUuidFolderAndKeepsModesAndLinks)
 }
 
 // What runs quit or killed mid-attempt left: only folders named by an upper-case UUID go, also
-// when they hold a read-only folder; a link of such a name goes nowhere near its target.
+// when they hold a read-only folder; a folder whose name only contains one is the user's, and a
+// link of such a name goes nowhere near its target.
 TEST_F(AppStagingTest, LeftoverStagingFoldersAreRemovedAndNothingElse)
 {
     const QString leftover = cache + QStringLiteral("/0F8FAD5B-D9CB-469F-A165-70867728950E");
@@ -164,9 +165,11 @@ TEST_F(AppStagingTest, LeftoverStagingFoldersAreRemovedAndNothingElse)
     QStringList kept { QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
         QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950"), QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"),
         QStringLiteral("release-0F8FAD5B-D9CB-469F-A165-70867728950E.json"),
-        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950F") };
-    QDir().mkpath(cache + QLatin1Char('/') + kept[0]);
-    QDir().mkpath(cache + QLatin1Char('/') + kept[1]);
+        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950F"),
+        QStringLiteral("backup-0F8FAD5B-D9CB-469F-A165-70867728950E"),
+        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E-old") };
+    for (const int folder : { 0, 1, 5, 6 })
+        QDir().mkpath(cache + QLatin1Char('/') + kept[folder]);
     touch(cache + QLatin1Char('/') + kept[2]);
     touch(cache + QLatin1Char('/') + kept[3]);
     QFile::link(outside, cache + QLatin1Char('/') + kept[4]);
