@@ -7,41 +7,71 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <algorithm>
-#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace {
 
-// The executable of process `pid`, or nothing when it cannot be read or has been deleted.
-std::optional<QString> executableOf(const QString& pid)
+// `path` with every link resolved and every "." and ".." taken, or nothing when it names nothing
+// (a deleted executable's link names "… (deleted)", which does not exist).
+std::optional<QString> resolved(const QByteArray& path)
 {
-    const QByteArray link = QFile::encodeName(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
-    char target[PATH_MAX];
-    const ssize_t length = readlink(link.constData(), target, sizeof target);
-    if (length <= 0 || std::size_t(length) == sizeof target)
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.constData(), nullptr), &std::free);
+    if (!real)
         return std::nullopt;
-    const QString path = QFile::decodeName(QByteArray(target, int(length)));
-    if (path.endsWith(QStringLiteral(" (deleted)")))
-        return std::nullopt;
-    return path;
+    return QFile::decodeName(real.get());
 }
 
-// Whether any folder above `executable` is a bundle with `bundleIdentifier`. Answers per folder
-// are kept in `known`, since many processes share their folders.
-bool liesInBundle(const QString& executable, const QString& bundleIdentifier, QHash<QString, bool>& known)
+QByteArray procEntry(const QString& pid, const char* name)
 {
-    for (QString folder = QFileInfo(executable).path(); folder != QLatin1String("/");
-         folder = QFileInfo(folder).path()) {
-        auto answer = known.find(folder);
+    return QFile::encodeName(QStringLiteral("/proc/") + pid) + '/' + name;
+}
+
+// The file that process `pid` runs as its executable.
+std::optional<QString> executableOf(const QString& pid) { return resolved(procEntry(pid, "exe")); }
+
+// The script that process `pid` runs when its executable is an interpreter: the first argument
+// after the program's name that names a regular file, a relative one taken from the process's own
+// working folder. Only the first `commandLineLimit` bytes of the command line are read.
+std::optional<QString> scriptOf(const QString& pid)
+{
+    constexpr qint64 commandLineLimit = 4096;
+    QFile file(QString::fromLatin1(procEntry(pid, "cmdline")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> arguments = file.read(commandLineLimit).split('\0');
+    // The last piece follows the last terminator: empty, or cut off by the limit.
+    arguments.removeLast();
+    const QByteArray workingFolder = procEntry(pid, "cwd") + '/';
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QByteArray& argument = arguments[index];
+        if (argument.isEmpty())
+            continue;
+        const QByteArray path = argument.startsWith('/') ? argument : workingFolder + argument;
+        struct stat file { };
+        if (::stat(path.constData(), &file) == 0 && S_ISREG(file.st_mode))
+            return resolved(path);
+    }
+    return std::nullopt;
+}
+
+// Whether `file` (a resolved path) lies in the Contents/MacOS folder of a bundle with
+// `bundleIdentifier`. Answers per bundle are kept in `known`, since many processes share them.
+bool runsInBundle(const QString& file, const QString& bundleIdentifier, QHash<QString, bool>& known)
+{
+    for (QString folder = QFileInfo(file).path(); folder != QLatin1String("/"); folder = QFileInfo(folder).path()) {
+        const QString contents = QFileInfo(folder).path();
+        if (QFileInfo(folder).fileName() != QLatin1String("MacOS")
+            || QFileInfo(contents).fileName() != QLatin1String("Contents"))
+            continue;
+        const QString bundle = QFileInfo(contents).path();
+        auto answer = known.find(bundle);
         if (answer == known.end()) {
-            const std::optional<Bundle> bundle = QFileInfo::exists(folder + QStringLiteral("/Contents/Info.plist"))
-                ? Bundle::open(folder)
-                : std::nullopt;
-            answer = known.insert(folder, bundle && bundle->bundleIdentifier() == bundleIdentifier);
+            const std::optional<Bundle> opened = Bundle::open(bundle);
+            answer = known.insert(bundle, opened && opened->bundleIdentifier() == bundleIdentifier);
         }
         if (*answer)
             return true;
@@ -49,38 +79,17 @@ bool liesInBundle(const QString& executable, const QString& bundleIdentifier, QH
     return false;
 }
 
-// The absolute paths among the arguments that process `pid` was started with, as far as the
-// first `commandLineLimit` bytes of its command line hold them. A program run by an interpreter
-// (a script whose "#!" names /bin/sh) shows the interpreter as its executable and its own path
-// among these.
-std::vector<QString> absoluteArgumentsOf(const QString& pid)
+// Whether process `pid` runs a copy of the application: its executable, or else the script that
+// its interpreter runs, is a program of a bundle with `bundleIdentifier`.
+bool runsCopy(const QString& pid, const QString& bundleIdentifier, QHash<QString, bool>& known)
 {
-    constexpr qint64 commandLineLimit = 4096;
-    QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray commandLine = file.read(commandLineLimit);
-    QList<QByteArray> arguments = commandLine.split('\0');
-    // The last piece follows the last terminator: empty, or cut off by the limit.
-    arguments.removeLast();
-    std::vector<QString> paths;
-    for (const QByteArray& argument : arguments) {
-        if (argument.startsWith('/'))
-            paths.push_back(QDir::cleanPath(QFile::decodeName(argument)));
-    }
-    return paths;
-}
-
-// Whether process `pid`, whose executable is `executable`, runs a program inside a bundle with
-// `bundleIdentifier`: its executable, or a file named on its command line.
-bool runsFromBundle(
-    const QString& pid, const QString& executable, const QString& bundleIdentifier, QHash<QString, bool>& known)
-{
-    if (liesInBundle(executable, bundleIdentifier, known))
+    const std::optional<QString> executable = executableOf(pid);
+    if (!executable)
+        return false;
+    if (runsInBundle(*executable, bundleIdentifier, known))
         return true;
-    const std::vector<QString> paths = absoluteArgumentsOf(pid);
-    return std::any_of(
-        paths.begin(), paths.end(), [&](const QString& path) { return liesInBundle(path, bundleIdentifier, known); });
+    const std::optional<QString> script = scriptOf(pid);
+    return script && runsInBundle(*script, bundleIdentifier, known);
 }
 
 } // namespace
@@ -93,10 +102,8 @@ int runningApplicationCount(const QString& bundleIdentifier)
     for (const QString& entry : entries) {
         bool isProcess = false;
         entry.toUInt(&isProcess);
-        if (!isProcess)
-            continue;
-        if (const std::optional<QString> executable = executableOf(entry))
-            count += runsFromBundle(entry, *executable, bundleIdentifier, known) ? 1 : 0;
+        if (isProcess && runsCopy(entry, bundleIdentifier, known))
+            ++count;
     }
     return count;
 }
