@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -38,14 +39,19 @@ TerminationSignals::TerminationSignals(std::function<void()> onRequest)
     action.sa_handler = wake;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // A signal ignored from the start stays ignored: whoever started the installer so (nohup, a
+    // shell's background job) meant it to outlive that hangup or interrupt.
+    for (std::size_t index = 0; index < std::size(requests); ++index) {
+        sigaction(requests[index], nullptr, &previous[index]);
+        if (previous[index].sa_handler != SIG_IGN)
+            sigaction(requests[index], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    for (std::size_t index = 0; index < std::size(requests); ++index)
+        sigaction(requests[index], &previous[index], nullptr);
     wakeDescriptor = -1;
     close(pipe[0]);
     close(pipe[1]);

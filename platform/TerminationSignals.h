@@ -2,12 +2,15 @@
 
 #include <QObject>
 
+#include <csignal>
 #include <functional>
+#include <iterator>
 
 class QSocketNotifier;
 
-// Turns SIGTERM (logout, shutdown, kill) and SIGINT (Ctrl+C) into a call on the main thread, so
-// that the installer can end the way its own quit does instead of dying mid-step. Exists once.
+// Turns the signals that ask a program to end, SIGTERM (logout, shutdown, kill), SIGINT (Ctrl+C),
+// SIGHUP (its terminal closed) and SIGQUIT (Ctrl+\), into a call on the main thread, so that the
+// installer ends the way its own quit does instead of dying mid-step. Exists once.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +25,10 @@ public:
 private:
     void drain();
 
+    static constexpr int requests[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
     std::function<void()> onRequest;
+    struct sigaction previous[std::size(requests)] = {};
     int pipe[2] = { -1, -1 };
     QSocketNotifier* notifier = nullptr;
 };
