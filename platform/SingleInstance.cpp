@@ -11,7 +11,6 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -56,21 +55,12 @@ bool lockExclusively(int descriptor)
     return result == 0;
 }
 
-// Whether `descriptor` is still the file at `path`.
-bool isFileAt(int descriptor, const QByteArray& path)
-{
-    struct stat held { };
-    struct stat named { };
-    return ::fstat(descriptor, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
-}
-
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, std::function<void()> onKnock)
+SingleInstance::SingleInstance(const QString& folder, const QString& name, std::function<void()> onKnock)
     : onKnock(std::move(onKnock))
-    , lockPath(folder + QStringLiteral("/installer.lock"))
-    , socketPath(folder + QStringLiteral("/installer.socket"))
+    , lockPath(folder + QLatin1Char('/') + name + QStringLiteral(".lock"))
+    , socketPath(folder + QLatin1Char('/') + name + QStringLiteral(".socket"))
 {
     lock();
     if (another)
@@ -79,40 +69,31 @@ SingleInstance::SingleInstance(const QString& folder, std::function<void()> onKn
         listen();
 }
 
-// Both files go while the lock is still held: once it has gone, a file at either path may be a
-// later installer's.
+// The socket goes while the lock is still held: once it has gone, a socket at that path may be a
+// later installer's. The lock file stays: removing it would let a later installer lock a file
+// that is no longer the one at its path, while another one locks the new file.
 SingleInstance::~SingleInstance()
 {
     if (listener >= 0) {
         ::close(listener);
         QFile::remove(socketPath);
     }
-    if (lockDescriptor >= 0) {
-        QFile::remove(lockPath);
+    if (lockDescriptor >= 0)
         ::close(lockDescriptor);
-    }
 }
 
-// An installer that ends removes its lock file, so a file locked just after its holder removed it
-// guards nothing: it is opened anew, a bounded number of times.
 void SingleInstance::lock()
 {
     const QByteArray path = QFile::encodeName(lockPath);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-        if (descriptor < 0)
-            return;
-        if (!lockExclusively(descriptor)) {
-            another = errno == EWOULDBLOCK;
-            ::close(descriptor);
-            return;
-        }
-        if (isFileAt(descriptor, path)) {
-            lockDescriptor = descriptor;
-            return;
-        }
-        ::close(descriptor);
+    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (descriptor < 0)
+        return;
+    if (lockExclusively(descriptor)) {
+        lockDescriptor = descriptor;
+        return;
     }
+    another = errno == EWOULDBLOCK;
+    ::close(descriptor);
 }
 
 // A socket left by an installer that was killed is replaced; the lock says no one uses it.

@@ -1,6 +1,6 @@
 #include "ui/Entry.h"
 
-#include "platform/CachesFolder.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "ui/InstallerDelegate.h"
@@ -10,28 +10,26 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 
 namespace {
 
-// The guard that keeps a second installer of this user from running, in the cache folder that
-// the attempts use. Without a cache folder there is nothing two installers could share.
+// The guard that keeps a second installer of this user from running, its files named after the
+// installer in the user's runtime folder. Without a runtime folder the installer runs unguarded.
 std::unique_ptr<SingleInstance> guardSingleInstance(InstallerDelegate* delegate)
 {
-    try {
-        const QString folder = installerCachesFolder(delegate->settingsInUse().installerBundleIdentifier);
-        return std::make_unique<SingleInstance>(folder, [delegate] { delegate->bringToFront(); });
-    } catch (const std::exception&) {
+    const QString folder = userRuntimeFolder();
+    if (folder.isEmpty())
         return nullptr;
-    }
+    return std::make_unique<SingleInstance>(
+        folder, delegate->settingsInUse().installerBundleIdentifier, [delegate] { delegate->bringToFront(); });
 }
 
 } // namespace
 
 int runInstaller(InstallerDelegate* delegate)
 {
-    const std::unique_ptr<SingleInstance> instance = guardSingleInstance(delegate);
+    std::unique_ptr<SingleInstance> instance = guardSingleInstance(delegate);
     if (instance && instance->anotherRuns())
         return 0;
     const TerminationSignals termination([delegate] { delegate->quitAttempt(); });
@@ -42,7 +40,8 @@ int runInstaller(InstallerDelegate* delegate)
     const int status = QApplication::exec();
     if (delegate->isBusy()) {
         // The running tool has already been told to stop; the partial download stays for the
-        // next start.
+        // next start. The guard's socket goes as after any other end.
+        instance.reset();
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -109,3 +110,11 @@ QStringList fileLines(const QString& path)
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+QStringList guardFiles(const QString& folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.lock"), QStringLiteral("*.socket") },
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString testRuntimeFolder() { return QFile::decodeName(qgetenv("XDG_RUNTIME_DIR")); }

@@ -66,3 +66,10 @@ bool waitForProcessStop(pid_t pid, int timeoutMs);
 
 // The lines of `path`, none when it does not exist.
 QStringList fileLines(const QString& path);
+
+// The entries of `folder` that look like single-instance files (names ending in ".lock" or
+// ".socket"), sorted.
+QStringList guardFiles(const QString& folder);
+
+// The runtime folder that installers started by this test program use.
+QString testRuntimeFolder();

@@ -1,6 +1,8 @@
 #include "ui/Translations.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,10 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Installers that a test starts keep their single-instance files in a runtime folder of this
+    // test program's own, so that test programs running side by side never meet there.
+    const QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication application(argc, argv);
     loadChineseQtTranslations();
     testing::InitGoogleTest(&argc, argv);

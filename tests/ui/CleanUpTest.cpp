@@ -46,19 +46,26 @@ SignedRelease::Adjustment folderOfMode(mode_t mode)
 // folder. Nothing but the current release's archive, and that only after a failure.
 class CleanUpTest : public NobodyFixture {
 protected:
-    void prepare() override { qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache")))); }
+    // Nobody's installer keeps its single-instance files in a runtime folder of nobody's own.
+    void prepare() override
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        const QString runtime = nobodysFolder(QStringLiteral("runtime"));
+        ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
 
-    void TearDown() override { qunsetenv("XDG_CACHE_HOME"); }
+    void TearDown() override
+    {
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("XDG_RUNTIME_DIR", testsRuntime);
+    }
 
     QString cacheFolder() const { return root.filePath(QStringLiteral("cache/com.velloa.MIRVAInstaller")); }
 
-    // What the cache folder holds but the single-instance guard's files, which the installer's
-    // process keeps there.
     QStringList cacheEntries() const
     {
         QStringList entries = QDir(cacheFolder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        entries.removeAll(QStringLiteral("installer.lock"));
-        entries.removeAll(QStringLiteral("installer.socket"));
         entries.sort();
         return entries;
     }
@@ -124,6 +131,7 @@ protected:
     }
 
     TestReleaseService service;
+    const QByteArray testsRuntime = qgetenv("XDG_RUNTIME_DIR");
 };
 
 TEST_F(CleanUpTest, AttemptsLeaveNoStagingFolderAndOnlyTheCurrentArchive)

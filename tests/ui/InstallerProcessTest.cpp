@@ -99,6 +99,9 @@ TEST_P(EndingDuringTransfer, StopsCurlAtOnceAndTheNextLaunchResumes)
     InstallerProcess again(service.baseURL(), curl);
     ASSERT_EQ(again.waitForEnd(60000), 0);
     EXPECT_EQ(contents(archivePath()), content);
+    // Closed by its user once the attempt ended: the single-instance socket went with it.
+    EXPECT_EQ(guardFiles(cacheFile({})), QStringList());
+    EXPECT_EQ(guardFiles(testRuntimeFolder()), QStringList { QStringLiteral("com.velloa.MIRVAInstaller.lock") });
     EXPECT_EQ(lastRange(), "bytes=" + std::to_string(kept) + "-");
     EXPECT_EQ(requestsFor(archiveRoute), 2u);
 }

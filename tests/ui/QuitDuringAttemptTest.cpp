@@ -9,7 +9,8 @@
 namespace {
 
 // The user closes the window while the release lookup's tool runs and answers "退出": the
-// installer ends with status 0 at once, without waiting for its worker, and its tool ends too.
+// installer ends with status 0 at once, without waiting for its worker, and its tool ends too; its
+// single-instance socket goes with it, and no such file was ever among the cached files.
 TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForTheWorker)
 {
     QTemporaryDir folder;
@@ -28,6 +29,8 @@ TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForThe
     ASSERT_GT(tool, 0) << "the attempt never ran its tool";
     EXPECT_TRUE(waitForProcessEnd(tool, 5000)) << "the tool was not stopped";
     EXPECT_EQ(fileLines(alerts), QStringList { QStringLiteral("安装尚未完成") });
+    EXPECT_EQ(guardFiles(folder.filePath(QStringLiteral("cache/com.velloa.MIRVAInstaller"))), QStringList());
+    EXPECT_EQ(guardFiles(testRuntimeFolder()), QStringList { QStringLiteral("com.velloa.MIRVAInstaller.lock") });
     qunsetenv("XDG_CACHE_HOME");
 }
 

@@ -34,7 +34,7 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& signalCase, std::ostream* stream) { *stream << signalCase.name; }
 
-// SIGTERM and SIGINT sent to the installer's process, which runs its real entry point with a user
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT sent to the installer's process, which runs its real entry point with a user
 // who only clicked "立即安装": nothing but the signal can end it. Each phase is held by its tool
 // or its service until the signal has been sent.
 class TerminationSignals : public testing::TestWithParam<SignalCase> {
@@ -120,6 +120,14 @@ protected:
 
     QString partialPath() const { return cacheFile(release->digest() + ".zip.partial"); }
 
+    // However it ended, the installer left no single-instance file among its cached files, and in
+    // the runtime folder only the lock file, which is never removed.
+    void expectGuardGone() const
+    {
+        EXPECT_EQ(guardFiles(caches.filePath(QStringLiteral("com.velloa.MIRVAInstaller"))), QStringList());
+        EXPECT_EQ(guardFiles(testRuntimeFolder()), QStringList { QStringLiteral("com.velloa.MIRVAInstaller.lock") });
+    }
+
     static SignedRelease* release;
     TestReleaseService service;
     QTemporaryDir caches;
@@ -153,6 +161,7 @@ TEST_P(TerminationSignals, EndTheInstallerAtOnceBeforeTheInstallation)
     if (phase == Phase::checks) {
         EXPECT_TRUE(cacheFolder().contains(QString::fromStdString(release->digest() + ".zip")));
     }
+    expectGuardGone();
 }
 
 INSTANTIATE_TEST_SUITE_P(BeforeInstallation, TerminationSignals,
@@ -160,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(BeforeInstallation, TerminationSignals,
         SignalCase { "LookupInterrupt", Phase::lookup, SIGINT },
         SignalCase { "DownloadTerminate", Phase::download, SIGTERM },
         SignalCase { "DownloadInterrupt", Phase::download, SIGINT },
+        SignalCase { "DownloadHangup", Phase::download, SIGHUP },
+        SignalCase { "DownloadQuit", Phase::download, SIGQUIT },
         SignalCase { "ChecksTerminate", Phase::checks, SIGTERM },
         SignalCase { "ChecksInterrupt", Phase::checks, SIGINT }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -190,14 +201,15 @@ TEST_P(SignalDuringInstallation, WaitsForTheInstallationThenEnds)
     EXPECT_EQ(toolStatus(testSettings(QString()).codesignPath,
                   { QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), target }),
         0);
-    // The archive and the staging folder are gone, as after any success, and the single-instance
-    // guard took its lock and socket with it.
+    // The archive and the staging folder are gone, as after any success.
     EXPECT_EQ(cacheFolder(), QStringList());
+    expectGuardGone();
 }
 
 INSTANTIATE_TEST_SUITE_P(Installation, SignalDuringInstallation,
     testing::Values(SignalCase { "Terminate", Phase::installation, SIGTERM },
-        SignalCase { "Interrupt", Phase::installation, SIGINT }),
+        SignalCase { "Interrupt", Phase::installation, SIGINT }, SignalCase { "Hangup", Phase::installation, SIGHUP },
+        SignalCase { "Quit", Phase::installation, SIGQUIT }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
