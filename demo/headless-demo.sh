@@ -66,13 +66,18 @@ window_named() {
 
 # The installer's child process named NAME whose command line holds TEXT, if any, into $child.
 # Read from /proc with the shell's own commands, so that one look takes well under a millisecond.
+# A child may end between the listing and the reading of its files, which then cannot be opened or
+# read: that child is passed over in silence (standard error is redirected before the file opens).
 child_running() {
   for children in /proc/"$installer"/task/*/children; do
-    read -r kids <"$children" || true
+    read -r kids 2>/dev/null <"$children" || true
     for kid in $kids; do
-      read -r name <"/proc/$kid/comm" 2>/dev/null || continue
+      read -r name 2>/dev/null <"/proc/$kid/comm" || continue
       [ "$name" = "$1" ] || continue
-      [ -z "${2:-}" ] || tr '\0' ' ' <"/proc/$kid/cmdline" | grep -q -- "$2" || continue
+      if [ -n "${2:-}" ]; then
+        command_line=$(tr '\0' ' ' 2>/dev/null <"/proc/$kid/cmdline") || continue
+        case $command_line in *"$2"*) ;; *) continue ;; esac
+      fi
       child=$kid
       return 0
     done
