@@ -11,7 +11,7 @@ build_setting() {
 
 # The loopback port of the release service this build was configured for; fails for any other.
 demo_port() {
-  build_setting MIRVA_RELEASE_SERVICE_BASE_URL | sed -n 's|^https://127\.0\.0\.1:\([0-9][0-9]*\)$|\1|p' | grep .
+  build_setting MIRVA_RELEASE_SERVICE_IN_USE | sed -n 's|^https://127\.0\.0\.1:\([0-9][0-9]*\)$|\1|p' | grep .
 }
 
 # A certificate authority for the demo and a server certificate for 127.0.0.1 signed by it, made

@@ -44,8 +44,10 @@ fi
 # What ships, built as a release is (optimised, no debug information, no sanitizer), with the
 # benchmarks so that they keep building; the suite checks its package. -O2, not -O3: GCC 12 at -O3
 # warns of overlapping copies inside libstdc++'s string concatenation, wrongly, and -Werror stops.
+# A tree that ships must name its release service; this one is checked, not shipped, and names the
+# demo's.
 build build/package -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF
+  -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_RELEASE_SERVICE_BASE_URL=https://127.0.0.1:8443
 build build/asan "$sanitized_type" "$sanitized_flags" "$sanitized_linker" -DMIRVA_ASAN=ON -DMIRVA_BUILD_BENCH=OFF -DMIRVA_PACKAGE_BUILD_DIR="$PWD/build/package"
 stage "tests in build/asan"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"

@@ -15,11 +15,13 @@ holds() {
   grep -qxF "$2" "$1" || fail "$1 does not hold the line [$2]"
 }
 
+# A tree without the demo and the tests must name its release service; the settings tried here
+# come after it.
 configure() {
   tree=$1
   shift
-  cmake -S "$source" -B "$tree" -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_BUILD_BENCH=OFF "$@" \
-    >"$tree.log" 2>&1
+  cmake -S "$source" -B "$tree" -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_BUILD_BENCH=OFF \
+    -DMIRVA_RELEASE_SERVICE_BASE_URL=https://releases.example.com "$@" >"$tree.log" 2>&1
 }
 
 configure deployment \

@@ -65,6 +65,7 @@ CASES
 
 status=0
 cmake -S "$source" -B configured -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_BUILD_BENCH=OFF \
+  -DMIRVA_RELEASE_SERVICE_BASE_URL=https://releases.example.com \
   -DMIRVA_PUBLISHER_KEYS="$work/private.pem" >output.txt 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "the tree configured with a private key"
 says output.txt "private.pem holds a private key" || fail "configuring said: $(cat output.txt)"
