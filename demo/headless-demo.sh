@@ -21,6 +21,8 @@ tools=$build/lib/mirva-installer
 destination=$out/Applications/mirva
 bundle=$destination/VelloaMIRVA.app
 export XDG_CACHE_HOME="$out/cache"
+# The runtime folder of this run's own, made with the output folder: a session's may be missing.
+export XDG_RUNTIME_DIR="$out/runtime"
 cache=$XDG_CACHE_HOME/$(build_setting MIRVA_INSTALLER_BUNDLE_IDENTIFIER)
 export QT_QPA_PLATFORM=xcb
 installer=""
@@ -169,6 +171,7 @@ if [ -d "$out" ] && [ -n "$(ls -A "$out")" ] && [ ! -f "$out/.mirva-headless-dem
 fi
 rm -rf "$out"
 mkdir -p "$out"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 touch "$out/.mirva-headless-demo"
 
 start_demo_site "$out"
