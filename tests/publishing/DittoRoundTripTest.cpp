@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 #include "tests/publishing/TreeSnapshot.h"
+#include "tests/publishing/ZipListing.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ToolStatus.h"
 
@@ -112,6 +113,41 @@ TEST_F(DittoRoundTrip, CreatingAndUnpackingGivesBackTheSameTree)
     const QMap<QString, QString> original = treeSnapshot(bundle());
     EXPECT_EQ(original.size(), std::size(bundleEntries));
     EXPECT_EQ(treeSnapshot(unpacked() + QStringLiteral("/Velloa MIRVA.app")), original);
+}
+
+// The archive lists each folder's entries in byte order of their names, whatever order the folder
+// was filled in, and holds no owners or times but the modification time: the same tree gives the
+// same bytes.
+TEST_F(DittoRoundTrip, CreatingWritesEntriesInNameOrderWithOnlyTheirModificationTimes)
+{
+    ASSERT_EQ(toolStatus(builtSettings().dittoPath,
+                  { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle(), archive() }),
+        0);
+    const QStringList expected {
+        "Velloa MIRVA.app/",
+        "Velloa MIRVA.app/Contents/",
+        "Velloa MIRVA.app/Contents/Frameworks",
+        "Velloa MIRVA.app/Contents/Info.plist",
+        "Velloa MIRVA.app/Contents/MacOS/",
+        "Velloa MIRVA.app/Contents/MacOS/VelloaMIRVA",
+        "Velloa MIRVA.app/Contents/MacOS/helper tool",
+        "Velloa MIRVA.app/Contents/Plugins/",
+        "Velloa MIRVA.app/Contents/Plugins/empty/",
+        "Velloa MIRVA.app/Contents/Plugins/empty too/",
+        "Velloa MIRVA.app/Contents/Resources/",
+        "Velloa MIRVA.app/Contents/Resources/AppIcon.png",
+        "Velloa MIRVA.app/Contents/Resources/nowhere",
+        "Velloa MIRVA.app/Contents/Resources/private",
+        "Velloa MIRVA.app/Contents/Resources/run",
+        "Velloa MIRVA.app/Contents/Resources/sparse data",
+        "Velloa MIRVA.app/Contents/Resources/只读.txt",
+    };
+    QStringList paths;
+    for (const ZipListingEntry& entry : zipListing(archive())) {
+        paths << entry.path;
+        EXPECT_FALSE(entry.more) << entry.path.toStdString();
+    }
+    EXPECT_EQ(paths, expected);
 }
 
 // --zlibCompressionLevel 0 stores the files' bytes as they are, for a copy that is unpacked at

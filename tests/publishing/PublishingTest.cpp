@@ -2,6 +2,7 @@
 #include "release/ReleaseAnswer.h"
 #include "tests/publishing/PublishingSite.h"
 #include "tests/publishing/TreeSnapshot.h"
+#include "tests/publishing/ZipListing.h"
 #include "tests/support/NobodyFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
@@ -16,9 +17,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <nlohmann/json.hpp>
 
@@ -52,7 +50,8 @@ protected:
 };
 
 // Each step publishes one release; afterwards an installer of each channel must read the newest
-// release of its channel from the site, and every archive must be what its record says.
+// release of its channel from the site, and every archive must be what its record says, through
+// its URL as published (an application named "100%.app" included, with a binary Info.plist).
 TEST_F(Publishing, PublishesReleasesThatTheInstallerOfEachChannelReads)
 {
     struct Newest {
@@ -65,14 +64,18 @@ TEST_F(Publishing, PublishesReleasesThatTheInstallerOfEachChannelReads)
         qint64 build;
         QStringList channels;
         Newest x64, arm64;
+        QString folderName = QStringLiteral("VelloaMIRVA.app");
+        BundleBuilder::InfoPlist format = BundleBuilder::InfoPlist::Xml;
     } steps[] = {
         { "into an empty site", "1.0", 100, { x64, arm64 }, { "1.0", 100 }, { "1.0", 100 } },
         { "a second release", "1.1", 110, { x64 }, { "1.1", 110 }, { "1.0", 100 } },
-        { "another channel, a lower build", "1.2", 105, { arm64 }, { "1.1", 110 }, { "1.2", 105 } },
+        { "another channel, a lower build, another name", "1.2", 105, { arm64 }, { "1.1", 110 }, { "1.2", 105 },
+            QStringLiteral("100%.app"), BundleBuilder::InfoPlist::Binary },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const QString app = site.bundle(step.version);
+        const QString app
+            = site.bundle(BundleBuilder(step.folderName).shortVersion(step.version).infoPlist(step.format));
         const QMap<QString, QString> appBefore = treeSnapshot(app);
 
         const PublishResult result = site.publish(app, step.version, step.build, step.channels);
@@ -474,30 +477,6 @@ TEST_F(Publishing, ADocumentNestedTooDeeplyIsRefusedBeforeAnythingIsStaged)
     EXPECT_EQ(published.status, 0) << published.errors.toStdString();
 }
 
-struct FreeReader {
-    void operator()(archive* reader) const { archive_read_free(reader); }
-};
-
-// "path mtime" for each entry of the zip `path`, in the archive's order; "path has more" for an
-// entry that also carries an access, change or creation time or an owner.
-QStringList zipEntries(const QString& path)
-{
-    const std::unique_ptr<archive, FreeReader> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 65536) != ARCHIVE_OK)
-        throw std::runtime_error("cannot open the archive " + path.toStdString());
-    QStringList entries;
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
-        // libarchive gives an entry without them an access and a change time of 0.
-        const bool more = archive_entry_atime(entry) != 0 || archive_entry_ctime(entry) != 0
-            || archive_entry_birthtime_is_set(entry) || archive_entry_uid(entry) != 0 || archive_entry_gid(entry) != 0;
-        entries << QString::fromUtf8(archive_entry_pathname(entry)) + QLatin1Char(' ')
-                + (more ? QStringLiteral("has more") : QString::number(archive_entry_mtime(entry)));
-    }
-    return entries;
-}
-
 // Sets the times of `folder` and everything in it, links themselves, to `time`.
 void redate(const QString& folder, time_t time)
 {
@@ -547,12 +526,15 @@ TEST_F(Publishing, TheSameBundleGivesTheSameArchive)
         found << archives.next();
     ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char(' ')).toStdString();
 
-    const QStringList entries = zipEntries(found.front());
-    ASSERT_FALSE(entries.isEmpty());
-    for (const QString& entry : entries)
-        EXPECT_TRUE(entry.endsWith(QStringLiteral(" 315532800"))) << entry.toStdString();
-    EXPECT_TRUE(entries.contains(QStringLiteral("VelloaMIRVA.app/Contents/_CodeSignature/CodeResources 315532800")))
-        << entries.join(QLatin1Char('\n')).toStdString();
+    const QList<ZipListingEntry> entries = zipListing(found.front());
+    QStringList paths;
+    for (const ZipListingEntry& entry : entries) {
+        paths << entry.path;
+        EXPECT_EQ(entry.modified, 315532800) << entry.path.toStdString();
+        EXPECT_FALSE(entry.more) << entry.path.toStdString();
+    }
+    EXPECT_TRUE(paths.contains(QStringLiteral("VelloaMIRVA.app/Contents/_CodeSignature/CodeResources")))
+        << paths.join(QLatin1Char(' ')).toStdString();
 }
 
 // --help and a command line that cannot be published say how to use the command, and a usage
