@@ -5,6 +5,8 @@
 #include "tests/support/SigningKeyPair.h"
 #include "tests/support/TestReleaseService.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +86,27 @@ protected:
         return runMirvaRelease(QStringList { QStringLiteral("check") } + store + options << siteOrURL);
     }
 
+    // Puts in place of the archive of record `index` one of `bundle`, signed with the publisher's key
+    // as a publish signs it but never checked, and gives the record that archive's size and digest.
+    void replaceArchive(size_t index, const QString& bundle) const
+    {
+        const QString tools = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/mirva-installer/");
+        const QString archive = archiveFile(index);
+        ASSERT_TRUE(QFile::remove(archive));
+        ASSERT_EQ(
+            QProcess::execute(tools + QStringLiteral("codesign"), { QStringLiteral("--sign"), site.keyPath(), bundle }),
+            0);
+        ASSERT_EQ(QProcess::execute(tools + QStringLiteral("ditto"),
+                      { QStringLiteral("-c"), QStringLiteral("-k"), QStringLiteral("--keepParent"), bundle, archive }),
+            0);
+        const QByteArray bytes = readFile(archive);
+        nlohmann::json changed = document();
+        changed["data"][index]["packageSize"] = bytes.size();
+        changed["data"][index]["packageHash"]
+            = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+        writeFile(documentFile(), QByteArray::fromStdString(changed.dump(2)));
+    }
+
     // A trust store that holds another publisher's key only.
     QString otherPublishersStore() const
     {
@@ -144,6 +167,12 @@ TEST_F(SiteCommands, CheckFindsWhatAnInstallerWouldRefuse)
                 writeFile(documentFile(), QByteArray::fromStdString(changed.dump(2)));
             },
             {}, { record3 }, "the record's packageSize says " },
+        // A release that installs but cannot be started.
+        { "no program",
+            [&] {
+                replaceArchive(2, site.bundle(BundleBuilder().shortVersion(QStringLiteral("1.1")).executable({}, {})));
+            },
+            {}, { record3 }, "Contents/Info.plist has no CFBundleExecutable" },
         // An installer that trusts another publisher only.
         { "an untrusted signer", [] {}, { QStringLiteral("--trust-store"), otherKeys }, { record1, record2, record3 },
             "signed by a key that is not in the trust store " },

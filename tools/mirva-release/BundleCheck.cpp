@@ -23,24 +23,6 @@ std::string requiredString(const std::string& app, const char* key, const std::s
     return *value;
 }
 
-void checkExecutable(const std::string& app)
-{
-    const std::string name = requiredString(app, "CFBundleExecutable", "the name of its program in Contents/MacOS");
-    if (name.find('/') != std::string::npos || name == "." || name == "..")
-        throw ToolError(app + ": CFBundleExecutable is " + quoted(name) + ", expected a file name in Contents/MacOS");
-    const std::string program = "Contents/MacOS/" + name;
-    struct stat status { };
-    if (stat((app + "/" + program).c_str(), &status) != 0)
-        throw ToolError(app + ": " + program
-            + ", the program that CFBundleExecutable names, cannot be found: " + std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        throw ToolError(app + ": " + program + ", the program that CFBundleExecutable names, is not a file");
-    if ((status.st_mode & executableByAll) != executableByAll)
-        throw ToolError(app + ": " + program
-            + ", the program that CFBundleExecutable names, is not executable by everyone (expected mode 0755 or "
-              "another with every execute bit)");
-}
-
 } // namespace
 
 void checkBundle(const PublishRequest& request)
@@ -57,5 +39,23 @@ void checkBundle(const PublishRequest& request)
     if (version != request.version)
         throw ToolError(app + ": CFBundleShortVersionString is " + quoted(version) + ", expected --version "
             + quoted(request.version));
-    checkExecutable(app);
+    checkBundleExecutable(app);
+}
+
+void checkBundleExecutable(const std::string& app)
+{
+    const std::string name = requiredString(app, "CFBundleExecutable", "the name of its program in Contents/MacOS");
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        throw ToolError(app + ": CFBundleExecutable is " + quoted(name) + ", expected a file name in Contents/MacOS");
+    const std::string program = "Contents/MacOS/" + name;
+    struct stat status { };
+    if (stat((app + "/" + program).c_str(), &status) != 0)
+        throw ToolError(app + ": " + program
+            + ", the program that CFBundleExecutable names, cannot be found: " + std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        throw ToolError(app + ": " + program + ", the program that CFBundleExecutable names, is not a file");
+    if ((status.st_mode & executableByAll) != executableByAll)
+        throw ToolError(app + ": " + program
+            + ", the program that CFBundleExecutable names, is not executable by everyone (expected mode 0755 or "
+              "another with every execute bit)");
 }

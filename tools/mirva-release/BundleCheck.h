@@ -9,3 +9,7 @@
 // executable file in Contents/MacOS. Throws ToolError naming the first field that is wrong and
 // what was expected. Any thread.
 void checkBundle(const PublishRequest& request);
+
+// The part of that check that `mirva-release check` also makes of a published bundle: a
+// CFBundleExecutable naming an executable file in Contents/MacOS of the bundle folder `app`.
+void checkBundleExecutable(const std::string& app);

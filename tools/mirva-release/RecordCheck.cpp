@@ -4,6 +4,7 @@
 #include "tools/common/ToolError.h"
 #include "tools/ditto/ArchiveExtractor.h"
 #include "tools/mirva-release/ArchiveFacts.h"
+#include "tools/mirva-release/BundleCheck.h"
 #include "tools/signature/BundleVerifier.h"
 #include "tools/spctl/TrustStore.h"
 
@@ -62,7 +63,8 @@ fs::path onlyApp(const fs::path& folder)
     return apps.front();
 }
 
-void checkBundle(const fs::path& app, const nlohmann::ordered_json& record, const InstallerExpectations& expected)
+void checkUnpackedBundle(
+    const fs::path& app, const nlohmann::ordered_json& record, const InstallerExpectations& expected)
 {
     const Ed25519Key key = verifyBundle(app.string());
     if (!TrustStore(expected.trustStore).trusts(key))
@@ -76,6 +78,7 @@ void checkBundle(const fs::path& app, const nlohmann::ordered_json& record, cons
     if (version != recorded)
         throw ToolError("the bundle's CFBundleShortVersionString is \"" + version.value_or("")
             + "\", not the record's versionName \"" + recorded + "\"");
+    checkBundleExecutable(app.string());
 }
 
 } // namespace
@@ -107,5 +110,5 @@ void checkRecordArchive(const nlohmann::ordered_json& record, const std::string&
 
     const UnpackedFolder unpacked { work / "unpacked" };
     ArchiveExtractor(unpacked.path.string()).extractFile(archive);
-    checkBundle(onlyApp(unpacked.path), record, expected);
+    checkUnpackedBundle(onlyApp(unpacked.path), record, expected);
 }

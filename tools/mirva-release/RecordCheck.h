@@ -21,7 +21,8 @@ void checkRecordFields(const nlohmann::ordered_json& record);
 
 // The archive file `archive` against the record: its size and SHA-256; then it is unpacked into a
 // new folder in `work` (removed afterwards) as ditto unpacks it, and the one .app at its top must
-// carry a valid signature by a key in the trust store, the expected identifier, and the record's
-// version as its CFBundleShortVersionString.
+// carry a valid signature by a key in the trust store, the expected identifier, the record's
+// version as its CFBundleShortVersionString, and an executable program named by
+// CFBundleExecutable.
 void checkRecordArchive(const nlohmann::ordered_json& record, const std::string& archive,
     const InstallerExpectations& expected, const std::filesystem::path& work);
