@@ -294,6 +294,40 @@ TEST_F(SiteCommands, ADryRunChecksTheReleaseAndWritesNothing)
     EXPECT_EQ(installersView(x64).buildNumber, 110);
 }
 
+// A command line that a command cannot take says why and how the commands are used, and touches
+// nothing.
+TEST_F(SiteCommands, ACommandLineThatIsNotUnderstoodChangesNothing)
+{
+    const QString sitePath = site.sitePath();
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        { { QStringLiteral("check"), sitePath }, "mirva-release check: --trust-store is missing\n" },
+        { { QStringLiteral("withdraw"), QStringLiteral("--channel"), x64, QStringLiteral("--build"),
+              QStringLiteral("-1"), sitePath },
+            "mirva-release withdraw: --build takes a whole number" },
+        { { QStringLiteral("withdraw"), QStringLiteral("--channel"), x64, QStringLiteral("--channel"), arm64,
+              QStringLiteral("--build"), QStringLiteral("110"), sitePath },
+            "mirva-release withdraw: --channel given twice\n" },
+        { { QStringLiteral("prune"), QStringLiteral("--all"), sitePath },
+            "mirva-release prune: unknown option --all\n" },
+        { { QStringLiteral("list"), sitePath, sitePath }, "mirva-release list: give exactly one SITE\n" },
+        { { QStringLiteral("keygen") }, "mirva-release keygen: give exactly one DIR\n" },
+    };
+    const QMap<QString, QString> before = treeSnapshot(site.folder());
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.arguments.join(QLatin1Char(' ')).toStdString());
+        const PublishResult result = runMirvaRelease(refused.arguments);
+        EXPECT_EQ(result.status, 64);
+        EXPECT_TRUE(result.errors.startsWith(refused.reason)) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains("usage: mirva-release check --trust-store DIR"))
+            << result.errors.toStdString();
+        EXPECT_TRUE(result.output.isEmpty());
+        EXPECT_EQ(treeSnapshot(site.folder()), before);
+    }
+}
+
 // keygen writes a pair that publishes and checks as the README's names say, and never replaces one.
 TEST_F(SiteCommands, KeygenWritesAPairThatPublishesAndNeverReplacesOne)
 {

@@ -17,7 +17,8 @@ const char* const publishUsage
       "APP is never modified; its CFBundleIdentifier must be ID (by default " MIRVA_AGENT_BUNDLE_IDENTIFIER ").\n"
       "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
       "archive or version under a published build number. --dry-run makes the archive and checks it as an\n"
-      "installer trusting the keys in DIR (by default this build's trust store) will, and writes nothing into SITE.\n";
+      "installer trusting the keys in DIR (by default this build's trust store) will, and writes nothing into SITE.\n"
+      "The other commands, check, list, withdraw, prune and keygen, say how they are used with --help.\n";
 
 namespace {
 
