@@ -9,8 +9,6 @@ PlatformError::PlatformError(const QString& description)
 {
 }
 
-PlatformError PlatformError::fromErrno(int error) { return PlatformError(errnoCause(error)); }
-
 PlatformError PlatformError::fromErrno(int error, const QString& action)
 {
     return PlatformError(action + PlatformTexts::causeSeparator + errnoCause(error));

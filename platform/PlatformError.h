@@ -8,12 +8,7 @@
 // application's language: what could not be done, with which tool or file, and why.
 class PlatformError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error; // a complete description, UTF-8
-
     explicit PlatformError(const QString& description);
-
-    // The cause of an errno value in words, e.g. "文件不存在".
-    static PlatformError fromErrno(int error);
 
     // "`action`：" + the cause, e.g. fromErrno(ENOENT, "无法启动 curl") for "无法启动 curl：文件不存在".
     static PlatformError fromErrno(int error, const QString& action);

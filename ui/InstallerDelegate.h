@@ -62,7 +62,6 @@ public:
     bool isBusy() const { return busy; }
     bool isInstalling() const { return installing; }
     bool isCompleted() const { return completed(); }
-    const std::optional<QString>& installedApplication() const { return installedApp; }
     const QString& destinationFolder() const { return destination; }
     const Settings& settingsInUse() const { return settings; }
     InstallerWindow* installerWindow() const { return window.get(); }

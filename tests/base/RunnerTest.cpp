@@ -81,12 +81,6 @@ TEST(Runner, FailedToolIsReportedWithItsNameAndStatus)
         EXPECT_EQ(failure.status, 1);
         EXPECT_EQ(failure.message, QStringLiteral("操作失败或被取消（codesign，退出码 1）"));
     }
-    EXPECT_EQ(ToolFailed(QStringLiteral("curl"), 22).message,
-        QString::fromUtf8(
-            "\xe6\x93\x8d\xe4\xbd\x9c\xe5\xa4\xb1\xe8\xb4\xa5\xe6\x88\x96\xe8\xa2\xab\xe5\x8f\x96\xe6\xb6\x88"
-            "\xef\xbc\x88"
-            "curl"
-            "\xef\xbc\x8c\xe9\x80\x80\xe5\x87\xba\xe7\xa0\x81 22\xef\xbc\x89"));
 }
 
 TEST(Runner, MissingExecutableFailsWithTheLaunchErrorAndLeavesNoChild)

@@ -12,7 +12,7 @@ inline constexpr uid_t nobody = 65534;
 
 // For a test run as root that runs the installer, or its helpers, as the user nobody: a
 // temporary folder `root` that nobody may enter, and the test certificate authority readable by
-// nobody's curl. Skips the test when it does not run as root.
+// nobody's curl. Skips the test when it does not run as root, which ctest then reports.
 class NobodyFixture : public testing::Test {
 protected:
     void SetUp() final;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// The status of a run in which every test that ran passed but some were skipped, for lack of root
+// or of the right to mount: ctest reports such a run as skipped, not passed (SKIP_RETURN_CODE).
+constexpr int skippedStatus = 77;
+
 // Every test executable runs with a real application object on Qt's offscreen platform, set up
 // as the installer sets up its own.
 int main(int argc, char** argv)
@@ -18,5 +22,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     loadChineseQtTranslations();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (status == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return skippedStatus;
+    return status;
 }

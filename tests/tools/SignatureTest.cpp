@@ -4,9 +4,10 @@
 #include "tests/support/TrustedKey.h"
 #include "tools/common/BoundedFile.h"
 #include "tools/signature/BundleLimits.h"
-#include "tools/signature/BundleSigner.h"
+#include "tools/signature/BundleManifest.h"
 #include "tools/signature/BundleTree.h"
 #include "tools/signature/Ed25519Key.h"
+#include "tools/signature/FileDigests.h"
 #include "tools/signature/SignatureFolder.h"
 
 #include <QDir>
@@ -128,7 +129,14 @@ void resignOuterOnly(const Fixture& fixture)
 {
     const Ed25519Key key
         = Ed25519Key::fromPrivatePem(readBoundedFile(AT_FDCWD, fixture.keys.privateKeyPath().toStdString(), 4096));
-    signBundle(fixture.bundle.toStdString(), key, NestedBundles::LeaveAsTheyAre);
+    const FileDescriptor bundle = openBundle(fixture.bundle.toStdString());
+    std::vector<BundleEntry> entries = scanBundle(bundle.get());
+    computeDigests(bundle.get(), entries);
+    SignatureFiles files;
+    files.manifest = manifestBytes(entries);
+    files.signature = key.sign(files.manifest);
+    files.publicKeyPem = key.publicPem();
+    writeSignatureFiles(bundle.get(), files);
 }
 
 const QString executable = QStringLiteral("Contents/MacOS/VelloaMIRVA");

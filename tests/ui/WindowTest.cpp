@@ -156,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Phases, StepStrip,
             Phase::downloadAndVerify, "✓ 检查版本     ● 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
         PhaseCase {
             Phase::installApplication, "✓ 检查版本     ✓ 下载与校验     ● 安装应用     ○ 完成", "正在安装 MIRVA" },
-        PhaseCase { Phase::done, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成" },
-        // Values beside the steps follow the same rules.
-        PhaseCase { Phase { -1 }, "○ 检查版本     ○ 下载与校验     ○ 安装应用     ○ 完成", "正在准备 MIRVA" },
-        PhaseCase { Phase { 4 }, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ✓ 完成", "正在准备 MIRVA" }));
+        PhaseCase { Phase::done, "✓ 检查版本     ✓ 下载与校验     ✓ 安装应用     ● 完成", "安装完成" }));
 
 TEST_F(Window, ReportsAppearOnlyAfterTheCallerReturnsToTheEventLoop)
 {

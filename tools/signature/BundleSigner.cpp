@@ -22,13 +22,10 @@ void signOne(int bundle, const Ed25519Key& key)
 
 } // namespace
 
-void signBundle(const std::string& path, const Ed25519Key& key, NestedBundles nestedBundlesToo)
+void signBundle(const std::string& path, const Ed25519Key& key)
 {
     const FileDescriptor bundle = openBundle(path);
-    const std::vector<std::string> inside = nestedBundlesToo == NestedBundles::Sign
-        ? nestedBundles(scanBundle(bundle.get()))
-        : std::vector<std::string>();
-    for (const std::string& nested : inside) {
+    for (const std::string& nested : nestedBundles(scanBundle(bundle.get()))) {
         try {
             signOne(openBundleFolder(bundle.get(), nested).get(), key);
         } catch (const ToolError& error) {
