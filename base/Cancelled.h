@@ -1,15 +1,14 @@
 #pragma once
 
-#include "base/InstallerError.h"
 #include "base/Texts.h"
 
-// The user asked to quit during the attempt: "安装已取消". Whoever catches errors in general to
-// decide what a failure means lets this one through, since a cancelled step says nothing about
-// the files it was working on.
-class Cancelled : public InstallerError {
+#include <QString>
+
+// The user asked to quit during the attempt: "安装已取消". On purpose no std::exception, nor any
+// type a stage catches to judge a failure: a handler of failures cannot take a cancellation for
+// one, and it ends the attempt through all of them, since a cancelled step says nothing about the
+// files it was working on.
+class Cancelled {
 public:
-    Cancelled()
-        : InstallerError(Texts::cancelled)
-    {
-    }
+    const QString message = Texts::cancelled;
 };

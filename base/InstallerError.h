@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-// A condition the installer recognises, carrying the one text the user reads. Two conditions have
-// types of their own, Cancelled and ToolFailed, so that a stage can tell them apart where it
-// catches. Errors of the platform (files, processes) and of the release answer's decoding are
-// other std::exception types and travel unchanged.
+// A condition the installer recognises, carrying the one text the user reads. A tool's failure has
+// a type of its own, ToolFailed, so that a stage can tell it apart where it catches. Errors of the
+// platform (files, processes) and of the release answer's decoding are PlatformError and travel
+// unchanged; a cancellation is no error at all (Cancelled).
 class InstallerError : public std::exception {
 public:
     explicit InstallerError(QString message)
@@ -24,11 +24,3 @@ public:
 private:
     const std::string utf8;
 };
-
-// The text shown under "安装未完成" for any error that ends an attempt.
-inline QString describe(const std::exception& error)
-{
-    if (const auto* installerError = dynamic_cast<const InstallerError*>(&error))
-        return installerError->message;
-    return QString::fromUtf8(error.what());
-}

@@ -1,7 +1,7 @@
 // Verifies one file as the installer does and reports the time it took and the process's peak
 // resident memory before (idle) and after, so that verify-throughput.sh can set them against
 // other tools. Usage: verify-benchmark FILE SIZE SHA256
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Runner.h"
 #include "package/Verification.h"
 #include "release/DesktopRelease.h"
@@ -39,8 +39,8 @@ int main(int argc, char** argv)
     const auto begun = std::chrono::steady_clock::now();
     try {
         verify(path, release, runner);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "verify failed: %s\n", describe(error).toLocal8Bit().constData());
+    } catch (...) {
+        std::fprintf(stderr, "verify failed: %s\n", describeCurrentError().toLocal8Bit().constData());
         return 1;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begun;

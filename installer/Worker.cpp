@@ -1,6 +1,6 @@
 #include "installer/Worker.h"
 
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
@@ -13,8 +13,6 @@
 #include "platform/FileSystem.h"
 #include "release/LatestRelease.h"
 
-#include <optional>
-
 Worker::Worker(const Settings& settings, Runner& runner, StatusDisplay& display)
     : settings(settings)
     , runner(runner)
@@ -26,8 +24,8 @@ void Worker::installLatest(const QString& destination)
 {
     try {
         runStages(destination);
-    } catch (const std::exception& error) {
-        display.show(Texts::notCompleted, describe(error));
+    } catch (...) {
+        display.show(Texts::notCompleted, describeCurrentError());
     }
     display.finish();
 }
@@ -37,12 +35,11 @@ void Worker::installLatest(const QString& destination)
 void Worker::runStages(const QString& destination)
 {
     const QString cacheFolder = prepareCacheFolder();
-    const DesktopRelease release = latest(cacheFolder, settings, runner);
+    const AcceptedRelease release = latest(cacheFolder, settings, runner);
     PackageDownload::removeOtherArchives(cacheFolder, release);
-    const QString packageURL = release.archiveURL().value(); // an accepted release always has one
     display.phase(Phase::downloadAndVerify);
     const QString archive
-        = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cacheFolder);
+        = PackageDownload(settings, runner, display).downloadPackage(release, release.packageURL, cacheFolder);
     const StagedApp staged = AppStaging(settings, runner, display).stageApp(release, archive, cacheFolder);
     const QString installed = AppInstallation(settings, runner, display).installApp(release, staged, destination);
     display.complete(installed);

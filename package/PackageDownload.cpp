@@ -1,6 +1,5 @@
 #include "package/PackageDownload.h"
 
-#include "base/Cancelled.h"
 #include "base/CurlArguments.h"
 #include "base/InstallerError.h"
 #include "base/LiteralURL.h"
@@ -78,8 +77,6 @@ bool PackageDownload::isVerified(const QString& path, const DesktopRelease& rele
     try {
         verify(path, release, runner);
         return true;
-    } catch (const Cancelled&) {
-        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -107,8 +104,6 @@ void PackageDownload::transfer(const QString& partialPath, const QString& packag
     ensureRoom(partialPath, release);
     try {
         runCurl(partialPath, packageURL, release);
-    } catch (const Cancelled&) {
-        throw;
     } catch (const std::exception&) {
         runner.checkCancelled();
         removeItem(partialPath);
@@ -157,8 +152,6 @@ void PackageDownload::verifyDownload(const QString& partialPath, const DesktopRe
 {
     try {
         verify(partialPath, release, runner);
-    } catch (const Cancelled&) {
-        throw;
     } catch (const std::exception&) {
         removeItem(partialPath);
         throw;

@@ -23,6 +23,12 @@ struct DesktopRelease {
     std::optional<QString> archiveURL() const { return packageUrl ? packageUrl : downloadUrl; }
 };
 
+// A release the installer accepts (see acceptedRelease): its record and the URL its archive is
+// fetched from, which such a release always has.
+struct AcceptedRelease : DesktopRelease {
+    QString packageURL; // the record's archiveURL()
+};
+
 // Decodes one record; the JSON member names are the field names and unknown members are ignored.
 // Strings must be JSON strings and integers JSON numbers whose value is a whole number that fits
 // 64 signed bits (see wholeNumber); neither may be absent or null. A URL member may be absent or null; when present

@@ -61,7 +61,7 @@ bool diskIsFull(const QString& folder)
 
 } // namespace
 
-DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner)
+AcceptedRelease latest(const QString& folder, const Settings& settings, Runner& runner)
 {
     const QString channel = channelName();
     AnswerFile::removeLeftovers(folder);

@@ -14,4 +14,4 @@ struct Settings;
 // the runner's errors (Cancelled, ToolFailed for curl's exit status), InstallerError from the
 // answer's checks, PlatformError when the answer cannot be read, and DecodingError when it cannot
 // be parsed or decoded.
-DesktopRelease latest(const QString& folder, const Settings& settings, Runner& runner);
+AcceptedRelease latest(const QString& folder, const Settings& settings, Runner& runner);

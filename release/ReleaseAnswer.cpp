@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -102,22 +104,25 @@ QString pathExtension(const QString& url)
     return dot < 0 ? QString() : component.mid(dot + 1);
 }
 
-bool installable(const DesktopRelease& release)
+// The archive URL of `release` if the installer can install it, else nothing.
+std::optional<QString> installableArchive(const DesktopRelease& release)
 {
     static const QRegularExpression sha256(QRegularExpression::anchoredPattern(QStringLiteral("[a-fA-F0-9]{64}")));
     const std::optional<QString> archive = release.archiveURL();
     // The scheme is compared as written: only a URL that starts "https:" has the scheme "https".
-    return release.packageSize > 0 && archive && archive->startsWith(QLatin1String("https:"))
+    const bool installable = release.packageSize > 0 && archive && archive->startsWith(QLatin1String("https:"))
         && pathExtension(*archive).toLower() == QLatin1String("zip") && sha256.match(release.packageHash).hasMatch();
+    return installable ? archive : std::nullopt;
 }
 
 } // namespace
 
-DesktopRelease acceptedRelease(const QByteArray& answer, const QString& channel)
+AcceptedRelease acceptedRelease(const QByteArray& answer, const QString& channel)
 {
     const std::vector<DesktopRelease> records = releaseRecords(answer);
     const DesktopRelease& chosen = newest(records, channel);
-    if (!installable(chosen))
+    const std::optional<QString> archive = installableArchive(chosen);
+    if (!archive)
         throw InstallerError(ReleaseTexts::noValidRelease);
-    return chosen;
+    return AcceptedRelease { chosen, *archive };
 }

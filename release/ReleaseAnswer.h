@@ -14,4 +14,4 @@
 // a decoding rule, and InstallerError with
 // ReleaseTexts::readFailed (an array at the top, a refused "code", no usable "data") or
 // ReleaseTexts::noValidRelease (nothing for this machine, or the newest cannot be installed).
-DesktopRelease acceptedRelease(const QByteArray& answer, const QString& channel);
+AcceptedRelease acceptedRelease(const QByteArray& answer, const QString& channel);

@@ -77,8 +77,7 @@ InstallerDelegate::InstallerDelegate(Settings settings)
 
 InstallerDelegate::~InstallerDelegate()
 {
-    if (thread.joinable())
-        thread.join();
+    attempt.reset();
     if (!window) {
         for (QWidget* control : std::initializer_list<QWidget*> {
                  heading, steps, location, browse, status, detail, progress, button, later })
@@ -128,7 +127,7 @@ void InstallerDelegate::start()
     lockControls();
     phase(Phase::checkVersion);
     show(WindowTexts::readingLatest, WindowTexts::connecting);
-    thread = std::thread([this, folder = destination] { worker.installLatest(folder); });
+    attempt = std::make_unique<Attempt>(settings, *this, destination);
 }
 
 void InstallerDelegate::lockControls()
@@ -180,8 +179,8 @@ void InstallerDelegate::quitAttempt()
         quitWhenAttemptEnds = true;
         return;
     }
-    if (busy)
-        runner.requestCancellation();
+    if (attempt)
+        attempt->cancel();
     emit quitRequested();
 }
 
@@ -287,8 +286,7 @@ void InstallerDelegate::announceOutcome(const QString& next)
 
 void InstallerDelegate::finalBlock()
 {
-    if (thread.joinable())
-        thread.join(); // the worker has nothing left to do after posting this block
+    attempt.reset(); // the worker has nothing left to do after posting this block
     if (timer)
         timer->stop();
     progress->stopAnimation();

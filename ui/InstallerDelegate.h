@@ -1,9 +1,8 @@
 #pragma once
 
-#include "base/Runner.h"
 #include "base/Settings.h"
 #include "base/StatusDisplay.h"
-#include "installer/Worker.h"
+#include "installer/Attempt.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 class InstallerWindow;
 class ProgressIndicator;
@@ -104,10 +102,10 @@ private:
     bool installing = false; // raised by beginInstalling(); only while `busy`
     bool quitWhenAttemptEnds = false; // raised by quitAttempt() while `installing`; never lowered
     std::unique_ptr<QTimer> timer;
-    Runner runner; // holds `lock`, `cancelled` and `child`
 
     const QPointer<InstallerDelegate> alive { this }; // cleared when the controller goes
     const Settings settings;
-    Worker worker { settings, runner, *this };
-    std::thread thread; // the attempt's worker; joined by its final block
+    // The running attempt, from the click that starts it to its final block, which ends it; its
+    // runner holds `lock`, `cancelled` and `child`.
+    std::unique_ptr<Attempt> attempt;
 };

@@ -1,6 +1,6 @@
 #include "install/AppStaging.h"
 
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Runner.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/BundleBuilder.h"
@@ -50,8 +50,8 @@ protected:
         try {
             staged = AppStaging(settings, runner, display).stageApp(release, zip, cache);
             return QStringLiteral("staged ") + QFileInfo(staged->app).fileName();
-        } catch (const std::exception& error) {
-            return describe(error);
+        } catch (...) {
+            return describeCurrentError();
         }
     }
 

@@ -1,4 +1,4 @@
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Runner.h"
 #include "package/PackageDownload.h"
 #include "platform/FileSystem.h"
@@ -55,8 +55,8 @@ protected:
         try {
             operation();
             return QStringLiteral("no failure");
-        } catch (const std::exception& error) {
-            return describe(error);
+        } catch (...) {
+            return describeCurrentError();
         }
     }
 

@@ -1,5 +1,5 @@
 #include "package/PackageDownload.h"
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Runner.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/ArchiveFiles.h"
@@ -91,8 +91,8 @@ protected:
             try {
                 outcome.archivePath
                     = PackageDownload(settings, runner, display).downloadPackage(release, packageURL, cache.path());
-            } catch (const std::exception& error) {
-                outcome.error = describe(error);
+            } catch (...) {
+                outcome.error = describeCurrentError();
             }
             done = true;
         });

@@ -1,4 +1,5 @@
 #include "package/Verification.h"
+#include "base/Cancelled.h"
 #include "base/InstallerError.h"
 #include "base/Runner.h"
 #include "platform/PlatformError.h"
@@ -61,6 +62,8 @@ QString outcome(const QString& path, const DesktopRelease& release, Runner& runn
         return {};
     } catch (const InstallerError& error) {
         return error.message;
+    } catch (const Cancelled& cancelled) {
+        return cancelled.message;
     }
 }
 

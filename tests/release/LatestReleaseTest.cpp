@@ -1,5 +1,5 @@
 #include "release/LatestRelease.h"
-#include "base/InstallerError.h"
+#include "base/ErrorDescription.h"
 #include "base/Mebibyte.h"
 #include "base/Runner.h"
 #include "tests/support/FakeTool.h"
@@ -40,8 +40,8 @@ protected:
     {
         try {
             return QStringLiteral("accepted ") + latest(folder.path(), settings, runner).versionName;
-        } catch (const std::exception& error) {
-            return describe(error);
+        } catch (...) {
+            return describeCurrentError();
         }
     }
 

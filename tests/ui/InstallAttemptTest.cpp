@@ -110,6 +110,22 @@ TEST_F(InstallAttemptTest, FailedDownloadKeepsItsMessageAfterTheAttemptEnds)
     EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（curl，退出码 22）"));
 }
 
+// A cancellation ends its own attempt only: the next click downloads the rest and goes on.
+TEST_F(InstallAttemptTest, CancellationEndsOnlyItsOwnAttempt)
+{
+    service.respond(archivePath, service.archive(archive, { .holdAfter = 1048576 }));
+    control<QPushButton>("button")->click();
+    ASSERT_TRUE(processEventsUntil([this] { return control<ProgressIndicator>("progress")->doubleValue() >= 49.8; }));
+    delegate.quitAttempt();
+    ASSERT_TRUE(processEventsUntil([this] { return !delegate.isBusy(); }));
+    EXPECT_EQ(text("detail"), QStringLiteral("安装已取消"));
+
+    service.openGate();
+    attempt();
+    EXPECT_EQ(text("detail"), QStringLiteral("操作失败或被取消（ditto，退出码 1）"));
+    EXPECT_EQ(QDir(cacheFolder()).entryList(QDir::Files), QStringList { archiveFile });
+}
+
 TEST_F(InstallAttemptTest, RetryReusesTheArchiveThatTheFailedAttemptPlaced)
 {
     service.respond(archivePath, service.archive(archive));
