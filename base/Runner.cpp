@@ -40,6 +40,14 @@ void Runner::checkCancelled()
         throw Cancelled();
 }
 
+void Runner::abandon()
+{
+    std::lock_guard guard(lock);
+    cancelled = true;
+    if (child)
+        child->kill();
+}
+
 void Runner::requestCancellation()
 {
     std::lock_guard guard(lock);

@@ -26,6 +26,10 @@ public:
     // does not wait for it.
     void requestCancellation();
 
+    // Main thread, as the installer ends. Sets `cancelled` and kills the running tool, if any, at
+    // once, as the kernel does when the installer's process ends; does not wait for it.
+    void abandon();
+
 private:
     std::mutex lock;
     bool cancelled = false;

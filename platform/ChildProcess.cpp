@@ -190,5 +190,11 @@ int ChildProcess::reap()
 void ChildProcess::terminate()
 {
     if (!reaped)
-        kill(pid, SIGTERM);
+        ::kill(pid, SIGTERM);
+}
+
+void ChildProcess::kill()
+{
+    if (!reaped)
+        ::kill(pid, SIGKILL);
 }

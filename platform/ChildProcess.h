@@ -38,6 +38,10 @@ public:
     // Sends SIGTERM. Safe until reap() has run. Any thread.
     void terminate();
 
+    // Sends SIGKILL, which even a stopped process or one that ignores SIGTERM cannot outlast.
+    // Safe until reap() has run. Any thread.
+    void kill();
+
     // The process id, valid until reap(). Any thread.
     pid_t processId() const { return pid; }
 

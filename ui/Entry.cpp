@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -29,7 +27,7 @@ std::unique_ptr<SingleInstance> guardSingleInstance(InstallerDelegate* delegate)
 
 int runInstaller(InstallerDelegate* delegate)
 {
-    std::unique_ptr<SingleInstance> instance = guardSingleInstance(delegate);
+    const std::unique_ptr<SingleInstance> instance = guardSingleInstance(delegate);
     if (instance && instance->anotherRuns())
         return 0;
     const TerminationSignals termination([delegate] { delegate->quitAttempt(); });
@@ -37,13 +35,5 @@ int runInstaller(InstallerDelegate* delegate)
     // would ask the user again.
     QObject::connect(delegate, &InstallerDelegate::quitRequested, delegate, [] { QCoreApplication::exit(0); });
     QTimer::singleShot(0, delegate, &InstallerDelegate::applicationDidFinishLaunching);
-    const int status = QApplication::exec();
-    if (delegate->isBusy()) {
-        // The running tool has already been told to stop; the partial download stays for the
-        // next start. The guard's socket goes as after any other end.
-        instance.reset();
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    return QApplication::exec();
 }

@@ -7,6 +7,5 @@ class InstallerDelegate;
 // this user runs, after bringing its window to the front. SIGTERM and SIGINT end the installer as
 // the "退出" answer does (InstallerDelegate::quitAttempt), with status 0 as every quit has: a
 // service manager that asked the installer to stop sees it stop cleanly. When the user or a
-// signal quit during an attempt, the process ends inside this call: the worker may still be
-// running, so no destructor may run.
+// signal quit during an attempt, the attempt has been cancelled: it ends when `delegate` goes.
 int runInstaller(InstallerDelegate* delegate);

@@ -75,9 +75,17 @@ InstallerDelegate::InstallerDelegate(Settings settings)
     connect(later, &QPushButton::clicked, this, &InstallerDelegate::closeWindow);
 }
 
+// An attempt still under way ends with the controller, its tool killed as the end of the process
+// would; an installation under way is let finish.
 InstallerDelegate::~InstallerDelegate()
 {
-    attempt.reset();
+    if (attempt) {
+        if (installing)
+            attempt->stopWaitingForMainThread();
+        else
+            attempt->abandon();
+        attempt.reset();
+    }
     if (!window) {
         for (QWidget* control : std::initializer_list<QWidget*> {
                  heading, steps, location, browse, status, detail, progress, button, later })

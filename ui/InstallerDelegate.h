@@ -105,7 +105,7 @@ private:
 
     const QPointer<InstallerDelegate> alive { this }; // cleared when the controller goes
     const Settings settings;
-    // The running attempt, from the click that starts it to its final block, which ends it; its
-    // runner holds `lock`, `cancelled` and `child`.
+    // The running attempt, from the click that starts it to its final block, or to the
+    // controller's end, which ends it; its runner holds `lock`, `cancelled` and `child`.
     std::unique_ptr<Attempt> attempt;
 };

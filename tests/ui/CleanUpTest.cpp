@@ -160,7 +160,10 @@ TEST_F(CleanUpTest, AttemptsLeaveNoStagingFolderAndOnlyTheCurrentArchive)
         leaveStaleArchives();
         if (testCase.interruption != Interruption::none) {
             ASSERT_TRUE(interruptedAttempt(testCase.interruption, destination));
-            ASSERT_TRUE(hasStagingFolder()) << cacheEntries().join(' ').toStdString();
+            // A quit attempt removes its staging folder as it ends; a killed one cannot, and the
+            // next attempt does.
+            ASSERT_EQ(hasStagingFolder(), testCase.interruption == Interruption::kill)
+                << cacheEntries().join(' ').toStdString();
         }
 
         const QStringList reports = attempt(destination);

@@ -9,9 +9,10 @@
 namespace {
 
 // The user closes the window while the release lookup's tool runs and answers "退出": the
-// installer ends with status 0 at once, without waiting for its worker, and its tool ends too; its
-// single-instance socket goes with it, and no such file was ever among the cached files.
-TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningToolWithoutWaitingForTheWorker)
+// installer ends with status 0 at once, and its tool ends too, though it heeds no request to end
+// (it is stopped); its single-instance socket goes with it, and no such file was ever among the
+// cached files.
+TEST(QuitDuringAttempt, EndsTheProcessAndStopsTheRunningTool)
 {
     QTemporaryDir folder;
     qputenv("XDG_CACHE_HOME", folder.filePath(QStringLiteral("cache")).toUtf8());
