@@ -6,9 +6,10 @@
 #include <memory>
 #include <span>
 
-struct evp_md_ctx_st;
+class Sha256Digest;
 
-// An incremental SHA-256 computation (OpenSSL EVP, which uses the processor's SHA instructions).
+// An incremental SHA-256 computation in libcrypto, opened by the first digest of the process. Throws
+// PlatformError when libcrypto cannot be opened or refuses a step.
 class Sha256 {
 public:
     Sha256();
@@ -23,8 +24,5 @@ public:
     QString finish();
 
 private:
-    struct Free {
-        void operator()(evp_md_ctx_st* context) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, Free> context;
+    std::unique_ptr<Sha256Digest> digest;
 };

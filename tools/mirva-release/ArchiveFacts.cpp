@@ -1,13 +1,12 @@
 #include "tools/mirva-release/ArchiveFacts.h"
 
+#include "tools/common/Sha256Digest.h"
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/Interruption.h"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <fstream>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -18,25 +17,23 @@ constexpr size_t digestBlockSize = 1024 * 1024;
 ArchiveFacts archiveFacts(const std::string& archive)
 {
     std::ifstream input(archive, std::ios::binary);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!input || !context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    if (!input)
         throw ToolError(archive + ": cannot read");
-    ArchiveFacts facts;
-    std::string block(digestBlockSize, '\0');
-    while (input) {
-        throwIfInterrupted();
-        input.read(block.data(), std::streamsize(block.size()));
-        EVP_DigestUpdate(context.get(), block.data(), size_t(input.gcount()));
-        facts.size += input.gcount();
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest {};
-    unsigned int length = 0;
-    if (!input.eof() || EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+    try {
+        Sha256Digest digest(linkedSha256Functions());
+        ArchiveFacts facts;
+        const auto block = std::make_unique_for_overwrite<char[]>(digestBlockSize);
+        while (input) {
+            throwIfInterrupted();
+            input.read(block.get(), std::streamsize(digestBlockSize));
+            digest.update(std::as_bytes(std::span(block.get(), size_t(input.gcount()))));
+            facts.size += input.gcount();
+        }
+        if (!input.eof())
+            throw ToolError(archive + ": cannot read");
+        facts.digest = digest.finish();
+        return facts;
+    } catch (const DigestFailure&) {
         throw ToolError(archive + ": cannot read");
-    static constexpr char hex[] = "0123456789abcdef";
-    for (unsigned int index = 0; index < length; ++index) {
-        facts.digest += hex[digest[index] >> 4];
-        facts.digest += hex[digest[index] & 0xf];
     }
-    return facts;
 }

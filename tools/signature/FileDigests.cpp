@@ -1,9 +1,8 @@
 #include "tools/signature/FileDigests.h"
 
 #include "tools/common/FileDescriptor.h"
+#include "tools/common/Sha256Digest.h"
 #include "tools/common/ToolError.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,22 +20,6 @@ namespace {
 
 constexpr size_t bufferSize = 256 * 1024;
 constexpr unsigned maxThreads = 8;
-
-struct FreeContext {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::string hexadecimal(const unsigned char* bytes, unsigned length)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned index = 0; index < length; ++index) {
-        text.push_back(digits[bytes[index] >> 4]);
-        text.push_back(digits[bytes[index] & 0xf]);
-    }
-    return text;
-}
 
 // Opens the file the scan saw at `entry.path`: the same device and inode, so that a path changed
 // meanwhile (a folder swapped for a link) is noticed rather than followed.
@@ -50,11 +34,10 @@ FileDescriptor openScannedFile(int bundle, const BundleEntry& entry)
     return file;
 }
 
-std::string fileDigest(int bundle, const BundleEntry& entry, EVP_MD_CTX* context, std::byte* buffer)
+std::string fileDigest(int bundle, const BundleEntry& entry, std::byte* buffer)
 {
     const FileDescriptor file = openScannedFile(bundle, entry);
-    if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
-        throw ToolError("OpenSSL SHA-256 failed");
+    Sha256Digest digest(linkedSha256Functions());
     for (;;) {
         const ssize_t count = read(file.get(), buffer, bufferSize);
         if (count < 0 && errno == EINTR)
@@ -63,14 +46,9 @@ std::string fileDigest(int bundle, const BundleEntry& entry, EVP_MD_CTX* context
             throw ToolError(entry.path + ": cannot read");
         if (count == 0)
             break;
-        if (EVP_DigestUpdate(context, buffer, size_t(count)) != 1)
-            throw ToolError("OpenSSL SHA-256 failed");
+        digest.update(std::span(buffer, size_t(count)));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (EVP_DigestFinal_ex(context, digest, &length) != 1)
-        throw ToolError("OpenSSL SHA-256 failed");
-    return hexadecimal(digest, length);
+    return digest.finish();
 }
 
 // The files to hash, shared by the threads: each takes the next one until none is left or one
@@ -85,13 +63,10 @@ public:
 
     void run()
     {
-        std::unique_ptr<EVP_MD_CTX, FreeContext> context(EVP_MD_CTX_new());
         const auto buffer = std::make_unique<std::byte[]>(bufferSize);
         try {
-            if (!context)
-                throw std::bad_alloc();
             for (size_t index = next++; index < files.size() && !failed; index = next++)
-                files[index]->digest = fileDigest(bundle, *files[index], context.get(), buffer.get());
+                files[index]->digest = fileDigest(bundle, *files[index], buffer.get());
         } catch (const std::exception& error) {
             const std::lock_guard guard(lock);
             if (!failure)
