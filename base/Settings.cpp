@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 
 #include "BuildSettings.h"
+#include "InstalledLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,8 @@ QString toolPath(const char* configured, const char* name)
     if (!path.isEmpty())
         return path;
     return QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/mirva-installer/") + QLatin1String(name));
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromUtf8(installedLayout::toolsFromPrograms)
+        + QLatin1Char('/') + QLatin1String(name));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "install/AppInstallation.h"
 
+#include "InstalledLayout.h"
+
 #include "base/InstallerError.h"
 #include "base/Runner.h"
 #include "base/Settings.h"
@@ -13,7 +15,7 @@
 
 QString installTarget(const QString& destination)
 {
-    const QString name = QStringLiteral("VelloaMIRVA.app");
+    const QString name = QString::fromUtf8(installedAppName);
     return destination.endsWith(QLatin1Char('/')) ? destination + name : destination + QLatin1Char('/') + name;
 }
 

@@ -1,17 +1,16 @@
 #include "install/StagingFolder.h"
 
+#include "base/UuidName.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <utility>
 
 void StagingFolder::removeLeftovers(const QString& cacheFolder)
 {
-    static const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(uuidNamePattern()));
     const QDir entries(cacheFolder);
     // QDir::NoSymLinks: a link that carries such a name is no folder of ours.
     for (const QString& entry : entries.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot))
@@ -20,7 +19,7 @@ void StagingFolder::removeLeftovers(const QString& cacheFolder)
 }
 
 StagingFolder::StagingFolder(const QString& cacheFolder)
-    : folder(cacheFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    : folder(cacheFolder + QLatin1Char('/') + newUuidName())
 {
     createFolder(folder);
 }

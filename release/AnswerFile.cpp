@@ -1,6 +1,7 @@
 #include "release/AnswerFile.h"
 
 #include "base/InstallerError.h"
+#include "base/UuidName.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"
 #include "release/ReleaseTexts.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <exception>
 
@@ -16,8 +16,7 @@
 #include <span>
 
 AnswerFile::AnswerFile(const QString& folder)
-    : filePath(folder + QStringLiteral("/release-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".json"))
+    : filePath(folder + QStringLiteral("/release-") + newUuidName() + QStringLiteral(".json"))
 {
 }
 
@@ -25,8 +24,8 @@ AnswerFile::~AnswerFile() { QFile::remove(filePath); }
 
 void AnswerFile::removeLeftovers(const QString& folder)
 {
-    static const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QStringLiteral("release-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json")));
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("release-") + uuidNamePattern() + QStringLiteral("\\.json")));
     const QDir entries(folder);
     for (const QString& entry : entries.entryList({ QStringLiteral("release-*.json") },
              QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))

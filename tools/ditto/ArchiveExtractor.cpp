@@ -1,5 +1,7 @@
 #include "tools/ditto/ArchiveExtractor.h"
 
+#include "InstalledLayout.h"
+
 #include "tools/common/EntryLimit.h"
 #include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
@@ -20,9 +22,6 @@
 
 namespace {
 
-constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
-// What unpacking leaves free on the destination's file system, for everything else the system writes meanwhile.
-constexpr unsigned long long spaceLeftFree = 64ULL * 1024 * 1024;
 // What an entry takes on disk beside its data (its inode and its place in a folder), roughly, so
 // that a million empty files count too.
 constexpr unsigned long long entryOverhead = 4096;
@@ -92,7 +91,7 @@ unsigned long long roomHere()
     if (statvfs(".", &status) != 0)
         throw ToolError(std::string("cannot read the free space of the destination: ") + std::strerror(errno));
     const unsigned long long available = static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
-    return std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0);
+    return unpackRoom::roomWith(available);
 }
 
 // The archive's next entry, or null after its last one.
@@ -126,7 +125,7 @@ unsigned long long declaredSize(archive* reader, unsigned long long limit)
 std::string roomText(unsigned long long room)
 {
     return "the " + std::to_string(room) + " bytes of room to unpack it (the free space less "
-        + std::to_string(spaceLeftFree) + " bytes, at most " + std::to_string(maxBytes) + ")";
+        + std::to_string(unpackRoom::spaceLeftFree) + " bytes, at most " + std::to_string(unpackRoom::maxBytes) + ")";
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "InstalledLayout.h"
+
 #include <string_view>
 
 // The names the run gives in the destination folder.
 namespace bundleNames {
 // The installed bundle, always, whatever the staged one is called.
-inline constexpr std::string_view app = "VelloaMIRVA.app";
+inline constexpr std::string_view app = installedAppName;
 // A run's private folder, followed by a random part; a killed run's is found by this start.
 inline constexpr std::string_view privateFolderPrefix = ".VelloaMIRVA.app.install.";
 // In the private folder: the old bundle, between the two renames that replace it where the file

@@ -1,5 +1,7 @@
 #include "tools/install-bundle/Installation.h"
 
+#include "InstalledLayout.h"
+
 #include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
 #include "tools/install-bundle/BundleNames.h"
@@ -17,14 +19,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 namespace {
 
 const std::string app(bundleNames::app);
-// Room kept free on the destination's file system, and the most a copy may take: as ditto unpacks.
-constexpr unsigned long long spaceLeftFree = 64ULL * 1024 * 1024;
-constexpr unsigned long long maxBytes = 16ULL * 1024 * 1024 * 1024;
 constexpr size_t maxDepth = 128;
 
 TreeBounds boundsIn(int work)
@@ -33,7 +31,8 @@ TreeBounds boundsIn(int work)
     if (fstatvfs(work, &status) != 0)
         throwSystemError("cannot read the free space beside the destination");
     const unsigned long long available = static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
-    return { std::min(maxBytes, available > spaceLeftFree ? available - spaceLeftFree : 0), maxDepth };
+    // A copy takes as much room as ditto gives an unpacked archive.
+    return { unpackRoom::roomWith(available), maxDepth };
 }
 
 // A user's run moves the user's own bundle in one rename: the installer removes its staging folder

@@ -1,5 +1,7 @@
 #include "tools/mirva-release/ChildTool.h"
 
+#include "InstalledLayout.h"
+
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/Interruption.h"
 
@@ -89,5 +91,5 @@ std::string toolsFolder()
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         throw ToolError("cannot find this program's own folder: " + error.message());
-    return (executable.parent_path().parent_path() / "lib" / "mirva-installer").string();
+    return (executable.parent_path() / installedLayout::toolsFromPrograms).lexically_normal().string();
 }

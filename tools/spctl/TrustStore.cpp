@@ -1,6 +1,7 @@
 #include "tools/spctl/TrustStore.h"
 
 #include "BuildSettings.h"
+#include "InstalledLayout.h"
 #include "tools/common/BoundedFile.h"
 #include "tools/common/DirectoryListing.h"
 #include "tools/common/FileDescriptor.h"
@@ -49,7 +50,7 @@ bool holdsKey(int folder, const std::string& name, const std::string& rawKey)
 
 TrustStore::TrustStore()
     : path(*MIRVA_TRUST_STORE_DIR ? std::string(MIRVA_TRUST_STORE_DIR)
-                                  : executableFolder() + "/../../share/mirva-installer/trust-store")
+                                  : executableFolder() + '/' + std::string(installedLayout::trustStoreFromTools))
 {
 }
 
