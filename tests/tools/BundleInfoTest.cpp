@@ -1,5 +1,7 @@
 #include "tools/check-bundle-info/BundleInfo.h"
 
+#include "platform/Bundle.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +42,7 @@ struct InfoCase {
 
 class BundleInfo : public testing::TestWithParam<InfoCase> { };
 
+// The installation script's helper and the installer read the same value, or both none.
 TEST_P(BundleInfo, ReadsTheStringUnderAKey)
 {
     const QTemporaryDir folder;
@@ -53,6 +56,10 @@ TEST_P(BundleInfo, ReadsTheStringUnderAKey)
     }
     EXPECT_EQ(bundleInfoString(QFile::encodeName(app).toStdString(), "CFBundleShortVersionString"), GetParam().expected)
         << GetParam().name;
+    const std::optional<Bundle> bundle = Bundle::open(app);
+    const std::optional<QString> read = bundle ? bundle->infoString("CFBundleShortVersionString") : std::nullopt;
+    const std::optional<std::string>& expected = GetParam().expected;
+    EXPECT_EQ(read, expected ? std::optional(QString::fromStdString(*expected)) : std::nullopt) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BundleInfo,

@@ -16,41 +16,29 @@ namespace {
 // Far more than any real Info.plist; a hostile bundle cannot make the reader hold more.
 constexpr size_t maxInfoSize = 1024 * 1024;
 
-struct FreePlist {
-    void operator()(plist_t node) const { plist_free(node); }
-};
 struct FreeText {
     void operator()(char* text) const { std::free(text); }
 };
-using InfoDictionary = std::unique_ptr<void, FreePlist>;
-
-// The dictionary at the top of Contents/Info.plist; throws ToolError saying why there is none.
-InfoDictionary infoDictionary(const std::string& app)
-{
-    const std::string path = app + "/Contents/Info.plist";
-    const std::string content = readBoundedFile(AT_FDCWD, path, maxInfoSize);
-    plist_t root = nullptr;
-    if (!content.empty())
-        plist_from_memory(content.data(), uint32_t(content.size()), &root);
-    InfoDictionary info(root);
-    if (!root)
-        throw ToolError(path + ": not a property list in XML or binary form");
-    if (plist_get_node_type(root) != PLIST_DICT)
-        throw ToolError(path + ": no dictionary at its top");
-    return info;
-}
 
 } // namespace
 
-std::optional<std::string> bundleInfoString(const std::string& app, const std::string& key)
+InfoDictionary::InfoDictionary(const std::string& app)
 {
-    InfoDictionary info;
-    try {
-        info = infoDictionary(app);
-    } catch (const ToolError&) {
-        return std::nullopt;
-    }
-    const plist_t value = plist_dict_get_item(info.get(), key.c_str());
+    const std::string path = app + "/Contents/Info.plist";
+    const std::string content = readBoundedFile(AT_FDCWD, path, maxInfoSize);
+    plist_t parsed = nullptr;
+    if (!content.empty())
+        plist_from_memory(content.data(), uint32_t(content.size()), &parsed);
+    if (!parsed)
+        throw ToolError(path + ": not a property list in XML or binary form");
+    root = std::shared_ptr<void>(parsed, plist_free);
+    if (plist_get_node_type(parsed) != PLIST_DICT)
+        throw ToolError(path + ": no dictionary at its top");
+}
+
+std::optional<std::string> InfoDictionary::string(const char* key) const
+{
+    const plist_t value = plist_dict_get_item(root.get(), key);
     if (!value || plist_get_node_type(value) != PLIST_STRING)
         return std::nullopt;
     char* raw = nullptr;
@@ -61,10 +49,19 @@ std::optional<std::string> bundleInfoString(const std::string& app, const std::s
     return std::string(text.get());
 }
 
+std::optional<std::string> bundleInfoString(const std::string& app, const std::string& key)
+{
+    try {
+        return InfoDictionary(app).string(key.c_str());
+    } catch (const ToolError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> bundleInfoProblem(const std::string& app)
 {
     try {
-        infoDictionary(app);
+        InfoDictionary { app };
         return std::nullopt;
     } catch (const ToolError& error) {
         return error.what();
