@@ -1,6 +1,8 @@
 #include "platform/TreeRemoval.h"
 
-#include <dirent.h>
+#include "tools/common/DirectoryListing.h"
+#include "tools/common/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,36 +16,6 @@
 
 namespace {
 
-// An open folder, closed when it goes.
-class Folder {
-public:
-    explicit Folder(int descriptor)
-        : descriptor(descriptor)
-    {
-    }
-    Folder(Folder&& other) noexcept
-        : descriptor(std::exchange(other.descriptor, -1))
-    {
-    }
-    Folder& operator=(Folder&& other) noexcept
-    {
-        std::swap(descriptor, other.descriptor);
-        return *this;
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    ~Folder()
-    {
-        if (descriptor >= 0)
-            close(descriptor);
-    }
-
-    int get() const { return descriptor; }
-
-private:
-    int descriptor;
-};
-
 bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Without owner rwx a folder cannot be listed or emptied. AT_SYMLINK_NOFOLLOW refuses a link that
@@ -56,12 +28,12 @@ void makeOwnerRwx(int parent, const char* name, const struct stat& folder)
 
 // Opens the folder `name` of `parent` that `expected` describes; none when it cannot, or when
 // something else stands there now.
-std::optional<Folder> openFolder(int parent, const char* name, const struct stat& expected)
+std::optional<FileDescriptor> openFolder(int parent, const char* name, const struct stat& expected)
 {
     makeOwnerRwx(parent, name, expected);
-    Folder folder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor folder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat opened { };
-    if (folder.get() < 0 || fstat(folder.get(), &opened) != 0 || !sameEntry(opened, expected))
+    if (!folder.isOpen() || fstat(folder.get(), &opened) != 0 || !sameEntry(opened, expected))
         return std::nullopt;
     return folder;
 }
@@ -75,26 +47,21 @@ struct Level {
 
 // The names in `folder`, read in full before anything is removed: whether a listing still shows
 // every entry while entries go is left open by POSIX.
-std::optional<std::vector<std::string>> entryNames(const Folder& folder)
+std::optional<std::vector<std::string>> entryNames(const FileDescriptor& folder)
 {
-    const int copy = dup(folder.get());
-    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!listing) {
-        if (copy >= 0)
-            close(copy);
+    const DirectoryListing listing = listFolder(folder.get());
+    if (!listing)
         return std::nullopt;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = readdir(listing.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
     }
-    closedir(listing);
     return names;
 }
 
 // Removes every entry of `folder` but its sub-folders, which it leaves in `level`.
-bool removeNonFolders(const Folder& folder, Level& level)
+bool removeNonFolders(const FileDescriptor& folder, Level& level)
 {
     const std::optional<std::vector<std::string>> names = entryNames(folder);
     if (!names)
@@ -112,10 +79,10 @@ bool removeNonFolders(const Folder& folder, Level& level)
 }
 
 // Empties `top` depth first, holding only the current folder open.
-bool emptyFolder(Folder top, const struct stat& identity)
+bool emptyFolder(FileDescriptor top, const struct stat& identity)
 {
     std::vector<Level> levels { Level { identity, {}, {} } };
-    Folder current = std::move(top);
+    FileDescriptor current = std::move(top);
     if (!removeNonFolders(current, levels.back()))
         return false;
     while (true) {
@@ -126,7 +93,7 @@ bool emptyFolder(Folder top, const struct stat& identity)
             struct stat entry { };
             if (fstatat(current.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(entry.st_mode))
                 return false;
-            std::optional<Folder> child = openFolder(current.get(), name.c_str(), entry);
+            std::optional<FileDescriptor> child = openFolder(current.get(), name.c_str(), entry);
             if (!child)
                 return false;
             current = std::move(*child);
@@ -139,7 +106,7 @@ bool emptyFolder(Folder top, const struct stat& identity)
             return true;
         const std::string emptied = std::move(level.name);
         levels.pop_back();
-        std::optional<Folder> parent = openFolder(current.get(), "..", levels.back().identity);
+        std::optional<FileDescriptor> parent = openFolder(current.get(), "..", levels.back().identity);
         if (!parent)
             return false;
         current = std::move(*parent);
@@ -157,6 +124,6 @@ bool removeTree(const QByteArray& path)
         return errno == ENOENT;
     if (!S_ISDIR(entry.st_mode))
         return unlink(path.constData()) == 0;
-    std::optional<Folder> folder = openFolder(AT_FDCWD, path.constData(), entry);
+    std::optional<FileDescriptor> folder = openFolder(AT_FDCWD, path.constData(), entry);
     return folder && emptyFolder(std::move(*folder), entry) && rmdir(path.constData()) == 0;
 }
