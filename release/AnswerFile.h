@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Mebibyte.h"
+#include "release/ReleaseProtocol.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +12,7 @@ class AnswerFile {
 public:
     // The largest answer read, 1 MiB. curl may write one byte more, which shows that the answer
     // was larger, and is stopped there.
-    static constexpr qint64 limit = mebibyte;
+    static constexpr qint64 limit = qint64(releaseProtocol::answerLimit);
     static constexpr qint64 writeLimit = limit + 1;
 
     // Removes the answer files that queries killed or quit before their end left in `folder`:

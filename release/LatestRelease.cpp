@@ -10,7 +10,7 @@
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"
-#include "release/ReleaseChannels.h"
+#include "release/ReleaseProtocol.h"
 #include "release/ReleaseTexts.h"
 
 #include <QDateTime>
@@ -28,8 +28,9 @@ QString channelName()
 // Plain ASCII throughout; the base URL is the build's own, but is still made literal for curl.
 QString requestAddress(const QString& baseURL, const QString& channel)
 {
-    return literalURL(baseURL)
-        + QStringLiteral("/mir-webapps/dev/client/upgrade/releases?productCode=mirva&platform=macos&channel=") + channel
+    return literalURL(baseURL) + QLatin1Char('/') + QLatin1String(releaseProtocol::documentPath)
+        + QStringLiteral("?productCode=") + QLatin1String(releaseProtocol::productCode) + QStringLiteral("&platform=")
+        + QLatin1String(releaseProtocol::platform) + QStringLiteral("&channel=") + channel
         + QStringLiteral("&buildNumber=0&t=") + QString::number(QDateTime::currentSecsSinceEpoch());
 }
 

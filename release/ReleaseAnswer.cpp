@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "release/ReleaseAnswer.h"
 
 #include "base/InstallerError.h"
@@ -78,7 +79,8 @@ std::vector<DesktopRelease> releaseRecords(const QByteArray& answer)
 
 bool meantFor(const DesktopRelease& release, const QString& channel)
 {
-    return release.productCode == QLatin1String("mirva") && release.platform == QLatin1String("macos")
+    return release.productCode == QLatin1String(releaseProtocol::productCode)
+        && release.platform == QLatin1String(releaseProtocol::platform)
         && release.channel == channel;
 }
 

@@ -1,19 +1,22 @@
 #include "tools/mirva-release/PublishRequest.h"
 
 #include "BuildSettings.h"
-#include "release/ReleaseChannels.h"
+#include "release/ReleaseProtocol.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
 
-const char* const publishUsage
-    = "usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
+const std::string publishUsage
+    = std::string("usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
       "                     --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]\n"
       "                     [--dry-run [--trust-store DIR]] APP SITE\n"
       "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
-      "record for each CHANNEL (stable-arm64, stable-x64) to SITE/mir-webapps/dev/client/upgrade/releases.\n"
+      "record for each CHANNEL (")
+    + std::string(releaseChannels::arm64) + ", " + std::string(releaseChannels::x64) + ") to SITE/"
+    + releaseProtocol::documentPath
+    + ".\n"
       "APP is never modified; its CFBundleIdentifier must be ID (by default " MIRVA_AGENT_BUNDLE_IDENTIFIER ").\n"
       "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
       "archive or version under a published build number. --dry-run makes the archive and checks it as an\n"

@@ -29,7 +29,7 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-extern const char* const publishUsage;
+extern const std::string publishUsage;
 
 // The value of --build and of --channel, as every command of mirva-release takes them. Throw
 // UsageError for any other text.

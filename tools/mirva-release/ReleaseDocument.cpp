@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 
 #include "tools/common/ToolError.h"
@@ -80,7 +81,7 @@ void ReleaseDocument::put(const nlohmann::ordered_json& record)
 nlohmann::ordered_json ReleaseDocument::remove(const std::string& channel, std::int64_t number)
 {
     const nlohmann::ordered_json named
-        = { { "productCode", "mirva" }, { "platform", "macos" }, { "channel", channel }, { "buildNumber", number } };
+        = { { "productCode", releaseProtocol::productCode }, { "platform", releaseProtocol::platform }, { "channel", channel }, { "buildNumber", number } };
     nlohmann::ordered_json removed = nlohmann::ordered_json::array();
     nlohmann::ordered_json kept = nlohmann::ordered_json::array();
     for (const nlohmann::ordered_json& record : document["data"])

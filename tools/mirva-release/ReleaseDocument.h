@@ -1,5 +1,7 @@
 #pragma once
 
+#include "release/ReleaseProtocol.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// The release document a site serves at /mir-webapps/dev/client/upgrade/releases:
+// The release document a site serves at releaseProtocol::documentPath:
 // {"code": 0, "data": [records]}, the records of every product, platform and channel in one
 // array, in publishing order. Members keep the order they were written in. Any thread.
 class ReleaseDocument {
@@ -17,9 +19,9 @@ public:
     // The newest records kept for each product, platform and channel: older ones are dropped, so
     // that a site published to for years still answers with a few kilobytes per channel.
     static constexpr size_t recordsKeptPerChannel = 20;
-    // The largest document written: a quarter of what the installer reads (1 MiB), so that any
-    // web server's headers and a few more channels always fit.
-    static constexpr size_t sizeLimit = 256 * 1024;
+    // The largest document written: a quarter of what an installer reads, so that any web
+    // server's headers and a few more channels always fit.
+    static constexpr size_t sizeLimit = releaseProtocol::answerLimit / 4;
     // The deepest nesting of arrays and objects read: far more than a record needs, far less
     // than would exhaust the stack of the code that reads and writes the document.
     static constexpr int nestingLimit = 64;

@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleasePublisher.h"
 
 #include "tools/common/BoundedFile.h"
@@ -49,14 +50,14 @@ ReleaseDocument currentDocument(const SiteTransaction& site, const std::string& 
     try {
         return ReleaseDocument::parse(site.document());
     } catch (const ToolError& error) {
-        throw ToolError(sitePath + "/" + SiteTransaction::documentPath + ": " + error.what());
+        throw ToolError(sitePath + "/" + releaseProtocol::documentPath + ": " + error.what());
     }
 }
 
 nlohmann::ordered_json record(
     const PublishRequest& request, const std::string& channel, const std::string& url, const ArchiveFacts& facts)
 {
-    return { { "productCode", "mirva" }, { "platform", "macos" }, { "channel", channel },
+    return { { "productCode", releaseProtocol::productCode }, { "platform", releaseProtocol::platform }, { "channel", channel },
         { "versionName", request.version }, { "buildNumber", request.buildNumber }, { "packageUrl", url },
         { "packageHash", facts.digest }, { "packageSize", facts.size } };
 }

@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleaseSite.h"
 
 #include "BuildSettings.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // What an installer reads of a release document.
-constexpr std::int64_t documentLimit = 1024 * 1024;
+constexpr std::int64_t documentLimit = std::int64_t(releaseProtocol::answerLimit);
 // curl's exit statuses for a file larger than --max-filesize, and for an HTTP error status.
 constexpr int curlTooLarge = 63;
 constexpr int curlHttpError = 22;
@@ -47,9 +48,9 @@ void ReleaseSite::fetch(const std::string& url, const std::string& into, std::in
 
 std::string ReleaseSite::document() const
 {
-    const std::string path = isRemote() ? (work / "releases").string() : location + "/" + SiteTransaction::documentPath;
+    const std::string path = isRemote() ? (work / "releases").string() : location + "/" + releaseProtocol::documentPath;
     if (isRemote())
-        fetch(location + "/" + SiteTransaction::documentPath, path, documentLimit);
+        fetch(location + "/" + releaseProtocol::documentPath, path, documentLimit);
     return readBoundedFile(AT_FDCWD, path, size_t(documentLimit));
 }
 

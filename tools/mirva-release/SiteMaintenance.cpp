@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/SiteMaintenance.h"
 
 #include "tools/common/ToolError.h"
@@ -27,7 +28,7 @@ ReleaseDocument siteDocument(const SiteTransaction& transaction, const std::stri
     try {
         return ReleaseDocument::parse(transaction.document());
     } catch (const ToolError& error) {
-        throw ToolError(site + "/" + SiteTransaction::documentPath + ": " + error.what());
+        throw ToolError(site + "/" + releaseProtocol::documentPath + ": " + error.what());
     }
 }
 
@@ -85,7 +86,7 @@ nlohmann::ordered_json withdrawRecords(const std::string& site, const std::strin
     ReleaseDocument document = siteDocument(transaction, site);
     nlohmann::ordered_json removed = document.remove(channel, buildNumber);
     if (removed.empty())
-        throw ToolError(site + "/" + SiteTransaction::documentPath + " has no record of channel " + channel
+        throw ToolError(site + "/" + releaseProtocol::documentPath + " has no record of channel " + channel
             + " with build " + std::to_string(buildNumber));
     transaction.stageDocument(document.text());
     transaction.commit();

@@ -1,3 +1,4 @@
+#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/SiteTransaction.h"
 
 #include "tools/common/BoundedFile.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-// Larger than any document the publisher writes, so that a foreign file is refused, not truncated.
-constexpr size_t documentReadLimit = 1024 * 1024;
+// What an installer reads: more than any document the publisher writes, so that a foreign file is
+// refused, not truncated.
+constexpr size_t documentReadLimit = releaseProtocol::answerLimit;
 constexpr mode_t servedFileMode = 0644;
 constexpr mode_t servedFolderMode = 0755;
 constexpr size_t copyBlockSize = 1024 * 1024;
@@ -91,7 +93,7 @@ std::string SiteTransaction::sitePath(const std::string& relativePath) const { r
 
 std::string SiteTransaction::document() const
 {
-    const std::string path = sitePath(documentPath);
+    const std::string path = sitePath(releaseProtocol::documentPath);
     struct stat status { };
     if (lstat(path.c_str(), &status) != 0 && errno == ENOENT)
         return {};
@@ -149,7 +151,7 @@ void SiteTransaction::stageArchive(const std::string& archive, const std::string
     archiveTemporary = stageFile(relativePath, archive, {});
 }
 
-void SiteTransaction::stageDocument(const std::string& text) { documentTemporary = stageFile(documentPath, {}, text); }
+void SiteTransaction::stageDocument(const std::string& text) { documentTemporary = stageFile(releaseProtocol::documentPath, {}, text); }
 
 void SiteTransaction::commit()
 {
@@ -159,8 +161,8 @@ void SiteTransaction::commit()
             throw systemError(archiveFinal, "cannot place the archive");
         archivePlaced = true;
     }
-    if (rename(documentTemporary.c_str(), sitePath(documentPath).c_str()) != 0)
-        throw systemError(sitePath(documentPath), "cannot replace the release document");
+    if (rename(documentTemporary.c_str(), sitePath(releaseProtocol::documentPath).c_str()) != 0)
+        throw systemError(sitePath(releaseProtocol::documentPath), "cannot replace the release document");
     committed = true;
     for (const std::string& file : stagedFiles)
         unlink(file.c_str());

@@ -14,8 +14,6 @@
 // One thread.
 class SiteTransaction {
 public:
-    static constexpr const char* documentPath = "mir-webapps/dev/client/upgrade/releases";
-
     // Throws ToolError when `site` is not a folder that can be opened, Interrupted when the
     // publish is ended while it waits for the lock.
     explicit SiteTransaction(std::string site);

@@ -31,11 +31,11 @@ int main(int argc, char** argv)
     try {
         request = parsePublishArguments(std::span<const char* const>(argv + 1, size_t(argc - 1)));
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "mirva-release: %s\n%s", error.what(), publishUsage);
+        std::fprintf(stderr, "mirva-release: %s\n%s", error.what(), publishUsage.c_str());
         return usageStatus;
     }
     if (!request) {
-        std::fputs(publishUsage, stdout);
+        std::fputs(publishUsage.c_str(), stdout);
         return 0;
     }
     noteEndingSignals();
