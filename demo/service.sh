@@ -51,14 +51,14 @@ start_demo_site() {
   return 1
 }
 
-# Publishes the demo release with the given build number (100: 1.0.0, 110: 1.1.0) into the site
-# for both processor channels, signed with the build's demo key.
+# Publishes the demo release with the given build number into the site for both processor
+# channels, signed with the build's demo key, under the version the build gave it.
 publish_demo_release() {
   case $1 in
-    100) version=1.0.0 ;;
-    110) version=1.1.0 ;;
-    *) echo "no demo release with build number $1" >&2; return 1 ;;
-  esac
+    *[!0-9]* | '') false ;;
+    *) [ -f "$build/demo/release-$1/version" ] ;;
+  esac || { echo "no demo release with build number $1" >&2; return 1; }
+  version=$(cat "$build/demo/release-$1/version")
   "$build/bin/mirva-release" --key "$build/demo/signing/demo-publisher.key" --version "$version" --build "$1" \
     --channel stable-x64 --channel stable-arm64 --base-url "https://127.0.0.1:$port" \
     "$build/demo/release-$1/VelloaMIRVA.app" "$site" >/dev/null
