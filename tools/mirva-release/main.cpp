@@ -7,6 +7,7 @@
 // publish is refused or fails (SITE is then as it was), 64 on a usage error.
 // Its other commands (check, list, withdraw, prune, keygen) are in SiteCommands.h.
 
+#include "tools/common/ExitStatus.h"
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/Interruption.h"
 #include "tools/mirva-release/PublishRequest.h"
@@ -15,13 +16,6 @@
 
 #include <cstdio>
 #include <span>
-
-namespace {
-
-constexpr int failureStatus = 1;
-constexpr int usageStatus = 64;
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,11 +26,11 @@ int main(int argc, char** argv)
         request = parsePublishArguments(std::span<const char* const>(argv + 1, size_t(argc - 1)));
     } catch (const UsageError& error) {
         std::fprintf(stderr, "mirva-release: %s\n%s", error.what(), publishUsage.c_str());
-        return usageStatus;
+        return exitStatus::usage;
     }
     if (!request) {
         std::fputs(publishUsage.c_str(), stdout);
-        return 0;
+        return exitStatus::success;
     }
     noteEndingSignals();
     try {
@@ -44,13 +38,13 @@ int main(int argc, char** argv)
         for (const std::string& note : outcome.notes)
             std::fprintf(stderr, "mirva-release: %s\n", note.c_str());
         std::puts(outcome.records.dump(2).c_str());
-        return 0;
+        return exitStatus::success;
     } catch (const Interrupted& ended) {
         std::fprintf(
             stderr, "mirva-release: %s before the release was published; the site is as it was\n", ended.what());
         endBySignal(ended.signal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mirva-release: %s\n", error.what());
-        return failureStatus;
+        return exitStatus::failure;
     }
 }
