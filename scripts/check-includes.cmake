@@ -1,0 +1,21 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file includes a project header outside the folders it may use.
+# cmake -DFILES=a.cpp|b.h -DALLOWED=platform|tools -P check-includes.cmake
+# A project include names a folder ("platform/Bundle.h"); generated headers name none.
+string(REPLACE "|" ";" files "${FILES}")
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+set(violations "")
+foreach(file IN LISTS files)
+  file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*$" "" folder "${header}")
+    if(NOT folder IN_LIST allowed)
+      string(APPEND violations "\n  ${file} includes ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(violations)
+  string(REPLACE ";" ", " allowed_text "${allowed}")
+  message(FATAL_ERROR "Includes from outside the layers below (allowed: ${allowed_text}):${violations}")
+endif()
