@@ -143,7 +143,7 @@ publish_release() {
 }
 
 start_site() {
-  "$checkout/packaging/nginx/serve-release-site.sh" "$work/nginx" "127.0.0.1:$port" "$pki/server.pem" \
+  "$build/share/mirva-installer/nginx/serve-release-site.sh" "$work/nginx" "127.0.0.1:$port" "$pki/server.pem" \
     "$pki/server.key" "$site" &
   service=$!
   for _ in $(seq 100); do

@@ -13,7 +13,6 @@ fi
 
 build=$(realpath "$1")
 out=$(realpath -m "$2")
-checkout=$(realpath "$(dirname "$0")/..")
 . "$(dirname "$0")/service.sh"
 
 step_timeout=30

@@ -1,8 +1,8 @@
 # Shell functions for the demo release site, sourced by scripts/demo.sh and demo/headless-demo.sh:
 # a stock nginx serves a site folder into which the demo releases are published with
-# mirva-release, exactly as a publisher does it. They expect $build (a configured build tree) and
-# $checkout (the source tree, for the nginx configuration that publishers use too), and set
-# $service (nginx's process id) and $site.
+# mirva-release, exactly as a publisher does it, with the nginx configuration that publishers use
+# too. They expect $build (a configured build tree) and set $service (nginx's process id) and
+# $site.
 
 # The build's setting NAME, as its CMake cache holds it.
 build_setting() {
@@ -38,7 +38,7 @@ start_demo_site() {
   site=$1/site
   rm -rf "$site" "$1/nginx"
   mkdir -p "$site"
-  "$checkout/packaging/nginx/serve-release-site.sh" "$1/nginx" "127.0.0.1:$port" "$pki/server.pem" \
+  "$build/share/mirva-installer/nginx/serve-release-site.sh" "$1/nginx" "127.0.0.1:$port" "$pki/server.pem" \
     "$pki/server.key" "$site" 2560k 512 &
   service=$!
   export CURL_CA_BUNDLE="$pki/authority.pem"

@@ -33,7 +33,6 @@ if [ -n "$headless" ]; then
   exec demo/headless-demo.sh "$build" "$build/run"
 fi
 
-checkout=$PWD
 . demo/service.sh
 trap stop_demo_site EXIT
 trap 'exit 1' INT TERM
