@@ -1,6 +1,6 @@
 #pragma once
 
-#include "release/ReleaseProtocol.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,7 @@
 #include "release/DesktopRelease.h"
 
 #include "release/DecodingError.h"
-#include "release/ReleaseTexts.h"
-#include "release/WholeNumber.h"
+#include "tools/release-protocol/ReleaseRecord.h"
 
 #include <QUrl>
 
@@ -10,86 +9,34 @@
 
 #include <string>
 
-using nlohmann::json;
-
 namespace {
 
-[[noreturn]] void reject(const std::string& name, const QString& expected, const json& value)
-{
-    throw DecodingError(ReleaseTexts::recordMemberRejected(QString::fromStdString(name), expected, jsonKind(value)));
-}
+bool isStrictURL(const std::string& text) { return QUrl(QString::fromStdString(text), QUrl::StrictMode).isValid(); }
 
-const json& required(const json& record, const std::string& name)
+std::optional<QString> optionalText(const std::optional<std::string>& text)
 {
-    const auto member = record.find(name);
-    if (member == record.end())
-        throw DecodingError(ReleaseTexts::recordMissing(QString::fromStdString(name)));
-    return *member;
-}
-
-QString requiredString(const json& record, const std::string& name)
-{
-    const json& value = required(record, name);
-    if (!value.is_string())
-        reject(name, ReleaseTexts::expectedString, value);
-    return QString::fromStdString(value.get<std::string>());
-}
-
-qint64 requiredInteger(const json& record, const std::string& name)
-{
-    const json& value = required(record, name);
-    const std::optional<qint64> number = wholeNumber(value);
-    if (!number)
-        reject(name, ReleaseTexts::expectedInteger, value);
-    return *number;
-}
-
-std::optional<QString> optionalURL(const json& record, const std::string& name)
-{
-    const auto member = record.find(name);
-    if (member == record.end() || member->is_null())
-        return std::nullopt;
-    if (!member->is_string())
-        reject(name, ReleaseTexts::expectedURLString, *member);
-    const QString text = QString::fromStdString(member->get<std::string>());
-    if (text.isEmpty() || !QUrl(text, QUrl::StrictMode).isValid())
-        reject(name, ReleaseTexts::expectedValidURL, *member);
-    return text;
+    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
 }
 
 } // namespace
 
-QString jsonKind(const json& value)
+DesktopRelease decodeDesktopRelease(const nlohmann::json& record)
 {
-    switch (value.type()) {
-    case json::value_t::object:
-        return ReleaseTexts::kindObject;
-    case json::value_t::array:
-        return ReleaseTexts::kindArray;
-    case json::value_t::string:
-        return ReleaseTexts::kindString;
-    case json::value_t::boolean:
-        return ReleaseTexts::kindBoolean;
-    case json::value_t::null:
-        return ReleaseTexts::kindNull;
-    default:
-        return ReleaseTexts::kindNumber(QString::fromStdString(value.dump()));
+    ReleaseRecord decoded;
+    try {
+        decoded = decodeReleaseRecord(record, isStrictURL);
+    } catch (const RecordDecodingError& error) {
+        throw DecodingError(QString::fromStdString(error.what()));
     }
-}
-
-DesktopRelease decodeDesktopRelease(const json& record)
-{
-    if (!record.is_object())
-        throw DecodingError(ReleaseTexts::recordNotObject(jsonKind(record)));
     return DesktopRelease {
-        requiredString(record, "productCode"),
-        requiredString(record, "platform"),
-        requiredString(record, "channel"),
-        requiredString(record, "versionName"),
-        requiredInteger(record, "buildNumber"),
-        optionalURL(record, "packageUrl"),
-        optionalURL(record, "downloadUrl"),
-        requiredString(record, "packageHash"),
-        requiredInteger(record, "packageSize"),
+        QString::fromStdString(decoded.productCode),
+        QString::fromStdString(decoded.platform),
+        QString::fromStdString(decoded.channel),
+        QString::fromStdString(decoded.versionName),
+        decoded.buildNumber,
+        optionalText(decoded.packageUrl),
+        optionalText(decoded.downloadUrl),
+        QString::fromStdString(decoded.packageHash),
+        decoded.packageSize,
     };
 }

@@ -29,12 +29,7 @@ struct AcceptedRelease : DesktopRelease {
     QString packageURL; // the record's archiveURL()
 };
 
-// Decodes one record; the JSON member names are the field names and unknown members are ignored.
-// Strings must be JSON strings and integers JSON numbers whose value is a whole number that fits
-// 64 signed bits (see wholeNumber); neither may be absent or null. A URL member may be absent or null; when present
-// it must be a string that QUrl accepts in strict mode and that is not empty. Throws
-// DecodingError naming the first member that breaks a rule and what it holds instead.
+// Decodes one record by the rules of decodeReleaseRecord, the publisher's and the installers'
+// alike; a URL member must be one that QUrl accepts in strict mode. Throws DecodingError naming
+// the first member that breaks a rule and what it holds instead.
 DesktopRelease decodeDesktopRelease(const nlohmann::json& record);
-
-// What a JSON value is, in words: "字符串", "对象", … ; a number with its value ("数字 7"), which is short.
-QString jsonKind(const nlohmann::json& value);

@@ -10,7 +10,7 @@
 #include "platform/Processor.h"
 #include "release/AnswerFile.h"
 #include "release/ReleaseAnswer.h"
-#include "release/ReleaseProtocol.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 #include "release/ReleaseTexts.h"
 
 #include <QDateTime>

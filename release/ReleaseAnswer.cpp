@@ -1,14 +1,16 @@
-#include "release/ReleaseProtocol.h"
 #include "release/ReleaseAnswer.h"
 
 #include "base/InstallerError.h"
 #include "release/DecodingError.h"
 #include "release/ReleaseTexts.h"
-#include "release/WholeNumber.h"
+#include "tools/release-protocol/JsonKind.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
+#include "tools/release-protocol/WholeNumber.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstdint>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -34,7 +36,7 @@ json parseAnswer(const QByteArray& answer)
         throw DecodingError(ReleaseTexts::answerNumberOutOfRange);
     }
     if (!document.is_structured())
-        throw DecodingError(ReleaseTexts::answerNotStructured(jsonKind(document)));
+        throw DecodingError(ReleaseTexts::answerNotStructured(QString::fromStdString(jsonKind(document))));
     return document;
 }
 
@@ -48,7 +50,7 @@ bool codeAccepted(const json& answer)
         return true;
     if (code->is_string())
         return *code == "0" || *code == "200";
-    const std::optional<qint64> number = wholeNumber(*code);
+    const std::optional<std::int64_t> number = wholeNumber(*code);
     return number == 0 || number == 200;
 }
 

@@ -1,7 +1,7 @@
 #include "tools/mirva-release/PublishRequest.h"
 
 #include "BuildSettings.h"
-#include "release/ReleaseProtocol.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <algorithm>
 #include <cctype>

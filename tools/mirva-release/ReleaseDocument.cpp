@@ -1,7 +1,7 @@
-#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 
 #include "tools/common/ToolError.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,3 @@
-#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleasePublisher.h"
 
 #include "tools/common/BoundedFile.h"
@@ -14,6 +13,8 @@
 #include "tools/mirva-release/SiteTransaction.h"
 #include "tools/mirva-release/TreeCopy.h"
 #include "tools/mirva-release/WorkFolder.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
+#include "tools/release-protocol/ReleaseRecord.h"
 #include "tools/signature/Ed25519Key.h"
 
 #include <fcntl.h>
@@ -57,9 +58,8 @@ ReleaseDocument currentDocument(const SiteTransaction& site, const std::string& 
 nlohmann::ordered_json record(
     const PublishRequest& request, const std::string& channel, const std::string& url, const ArchiveFacts& facts)
 {
-    return { { "productCode", releaseProtocol::productCode }, { "platform", releaseProtocol::platform }, { "channel", channel },
-        { "versionName", request.version }, { "buildNumber", request.buildNumber }, { "packageUrl", url },
-        { "packageHash", facts.digest }, { "packageSize", facts.size } };
+    return encodeReleaseRecord({ releaseProtocol::productCode, releaseProtocol::platform, channel, request.version,
+        request.buildNumber, url, std::nullopt, facts.digest, facts.size });
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/ReleaseSite.h"
 
 #include "BuildSettings.h"
@@ -7,6 +6,7 @@
 #include "tools/mirva-release/ArchiveLocation.h"
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/SiteTransaction.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

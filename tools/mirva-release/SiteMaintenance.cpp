@@ -1,4 +1,3 @@
-#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/SiteMaintenance.h"
 
 #include "tools/common/ToolError.h"
@@ -6,6 +5,7 @@
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteCheck.h"
 #include "tools/mirva-release/SiteTransaction.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <unistd.h>
 

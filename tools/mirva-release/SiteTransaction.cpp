@@ -1,9 +1,9 @@
-#include "release/ReleaseProtocol.h"
 #include "tools/mirva-release/SiteTransaction.h"
 
 #include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/Interruption.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,8 +6,8 @@
 
 // What installers and the publisher's command agree on with a release service: where the release
 // document is, which product and platform its records name, the channels installers ask for and
-// how large an answer may be. Plain C++, so that the publisher's command shares it; the strings
-// are character arrays, so that they join standard and Qt strings alike.
+// how large an answer may be. The strings are character arrays, so that they join standard and Qt
+// strings alike.
 namespace releaseProtocol {
 // The release document's path on the service, from its root.
 inline constexpr char documentPath[] = "mir-webapps/dev/client/upgrade/releases";

@@ -1,4 +1,4 @@
-#include "release/WholeNumber.h"
+#include "tools/release-protocol/WholeNumber.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <limits>
 
-std::optional<qint64> wholeNumber(const nlohmann::json& value)
+std::optional<std::int64_t> wholeNumber(const nlohmann::json& value)
 {
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
-        return static_cast<qint64>(number);
+        return static_cast<std::int64_t>(number);
     }
     if (value.is_number_integer())
-        return value.get<qint64>();
+        return value.get<std::int64_t>();
     if (!value.is_number_float())
         return std::nullopt;
     // 2^63 is exact as a double; every whole double strictly between -2^63 and 2^63 converts exactly.
@@ -23,5 +23,5 @@ std::optional<qint64> wholeNumber(const nlohmann::json& value)
     const double number = value.get<double>();
     if (!std::isfinite(number) || number != std::trunc(number) || number <= -bound || number >= bound)
         return std::nullopt;
-    return static_cast<qint64>(number);
+    return static_cast<std::int64_t>(number);
 }
