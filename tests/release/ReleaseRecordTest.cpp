@@ -1,6 +1,6 @@
+#include "tools/release-protocol/ReleaseRecord.h"
 #include "release/DesktopRelease.h"
 #include "tests/support/QtPrinters.h"
-#include "tools/release-protocol/ReleaseRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -49,23 +49,26 @@ TEST_P(ReleaseRecordRoundTrip, TheInstallerReadsWhatThePublisherWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ReleaseRecordRoundTrip,
-    testing::Values(
-        RoundTrip { "Published", { "mirva", "macos", "stable-arm64", "2.4.1", 2041,
-            "https://releases.example.com/archives/2041/9f86d081884c7d65/VelloaMIRVA.zip", std::nullopt, hash,
-            52428800 } },
-        RoundTrip { "BothURLsEscapedAndUnicode", { "mirva", "macos", "stable-x64", "2.4 测试版 \"β\"\n", 1,
-            "https://[::1]:8443/archives/1/ab/V%20A%2BB.zip?sig=x#part", "https://mirror.invalid/测试.zip",
-            "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08", 1 } },
-        RoundTrip { "OnlyTheFallbackURL", { "other", "linux", "beta", "", -1, std::nullopt,
-            "https://mirror.invalid/MIRVA.zip", hash, 0 } },
-        RoundTrip { "NoURLAndTheExtremeNumbers", { "mirva", "macos", "stable-arm64", "9", std::numeric_limits<std::int64_t>::max(),
-            std::nullopt, std::nullopt, "", std::numeric_limits<std::int64_t>::min() } }));
+    testing::Values(RoundTrip { "Published",
+                        { "mirva", "macos", "stable-arm64", "2.4.1", 2041,
+                            "https://releases.example.com/archives/2041/9f86d081884c7d65/VelloaMIRVA.zip", std::nullopt,
+                            hash, 52428800 } },
+        RoundTrip { "BothURLsEscapedAndUnicode",
+            { "mirva", "macos", "stable-x64", "2.4 测试版 \"β\"\n", 1,
+                "https://[::1]:8443/archives/1/ab/V%20A%2BB.zip?sig=x#part", "https://mirror.invalid/测试.zip",
+                "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08", 1 } },
+        RoundTrip { "OnlyTheFallbackURL",
+            { "other", "linux", "beta", "", -1, std::nullopt, "https://mirror.invalid/MIRVA.zip", hash, 0 } },
+        RoundTrip { "NoURLAndTheExtremeNumbers",
+            { "mirva", "macos", "stable-arm64", "9", std::numeric_limits<std::int64_t>::max(), std::nullopt,
+                std::nullopt, "", std::numeric_limits<std::int64_t>::min() } }));
 
 // The members come in field order and an absent URL is left out, as the release document has
 // always held them.
 TEST(ReleaseRecordEncoding, WritesTheMembersInFieldOrderWithoutAbsentURLs)
 {
-    const ReleaseRecord record { "mirva", "macos", "stable-x64", "2.0", 20, "https://host/a.zip", std::nullopt, hash, 7 };
+    const ReleaseRecord record { "mirva", "macos", "stable-x64", "2.0", 20, "https://host/a.zip", std::nullopt, hash,
+        7 };
     EXPECT_EQ(encodeReleaseRecord(record).dump(),
         R"({"productCode":"mirva","platform":"macos","channel":"stable-x64","versionName":"2.0","buildNumber":20,)"
         R"("packageUrl":"https://host/a.zip","packageHash":")"
@@ -76,8 +79,9 @@ TEST(ReleaseRecordEncoding, WritesTheMembersInFieldOrderWithoutAbsentURLs)
 // names the member.
 TEST(ReleaseRecordDecoding, AURLTheReaderRefusesNamesItsMember)
 {
-    const json record = json::parse(encodeReleaseRecord({ "mirva", "macos", "stable-x64", "2.0", 20, "https://host/a.zip",
-        "https://mirror/b.zip", hash, 7 }).dump());
+    const json record = json::parse(encodeReleaseRecord(
+        { "mirva", "macos", "stable-x64", "2.0", 20, "https://host/a.zip", "https://mirror/b.zip", hash, 7 })
+                                        .dump());
     const auto refusesMirrors = [](const std::string& text) { return text.find("mirror") == std::string::npos; };
     try {
         decodeReleaseRecord(record, refusesMirrors);

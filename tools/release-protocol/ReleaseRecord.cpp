@@ -12,15 +12,15 @@ namespace {
 
 // The member names, one for each field, written and read alike.
 namespace member {
-constexpr char productCode[] = "productCode";
-constexpr char platform[] = "platform";
-constexpr char channel[] = "channel";
-constexpr char versionName[] = "versionName";
-constexpr char buildNumber[] = "buildNumber";
-constexpr char packageUrl[] = "packageUrl";
-constexpr char downloadUrl[] = "downloadUrl";
-constexpr char packageHash[] = "packageHash";
-constexpr char packageSize[] = "packageSize";
+    constexpr char productCode[] = "productCode";
+    constexpr char platform[] = "platform";
+    constexpr char channel[] = "channel";
+    constexpr char versionName[] = "versionName";
+    constexpr char buildNumber[] = "buildNumber";
+    constexpr char packageUrl[] = "packageUrl";
+    constexpr char downloadUrl[] = "downloadUrl";
+    constexpr char packageHash[] = "packageHash";
+    constexpr char packageSize[] = "packageSize";
 } // namespace member
 
 [[noreturn]] void reject(const std::string& name, const std::string& expected, const json& value)
