@@ -1,16 +1,16 @@
 #pragma once
 
+#include "ReleaseDocumentPath.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 // What installers and the publisher's command agree on with a release service: where the release
-// document is, which product and platform its records name, the channels installers ask for and
-// how large an answer may be. The strings are character arrays, so that they join standard and Qt
-// strings alike.
+// document is (releaseProtocol::documentPath, from the build), which product and platform its
+// records name, the channels installers ask for and how large an answer may be. The strings are
+// character arrays, so that they join standard and Qt strings alike.
 namespace releaseProtocol {
-// The release document's path on the service, from its root.
-inline constexpr char documentPath[] = "mir-webapps/dev/client/upgrade/releases";
 // What every record of this installer's releases names as its product and platform.
 inline constexpr char productCode[] = "mirva";
 inline constexpr char platform[] = "macos";
