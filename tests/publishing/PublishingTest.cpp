@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -348,15 +347,18 @@ TEST_F(Publishing, RollbackAndReplacementOnlyWhenAsked)
     }
 }
 
-// Whether the process `pid` waits for a flock(2), as /proc/locks shows it.
-bool waitsForLock(qint64 pid)
+// Reads `publish`'s errors into `errors` until it says that it waits for the site's lock, ends or
+// has run for a minute; whether it said so.
+bool saysItWaitsForTheLock(QProcess& publish, QByteArray& errors)
 {
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QRegularExpression waiting(
-        QStringLiteral("^\\d+: +-> FLOCK +ADVISORY +WRITE +%1 ").arg(pid), QRegularExpression::MultilineOption);
-    return waiting.match(QString::fromLatin1(locks.readAll())).hasMatch();
+    const QByteArray waiting = "waiting until another command on the site ends";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!errors.contains(waiting) && std::chrono::steady_clock::now() < deadline
+        && publish.state() != QProcess::NotRunning) {
+        publish.waitForReadyRead(5);
+        errors += publish.readAllStandardError();
+    }
+    return errors.contains(waiting);
 }
 
 // The environment that makes mirva-release meet `fault` (see PublishFaults.cpp). The sanitizers'
@@ -430,16 +432,13 @@ TEST_F(Publishing, EndingSignalsWhileWaitingForTheLockLeaveNothingBehind)
         SCOPED_TRACE(sigabbrev_np(signal));
         QProcess publish;
         site.start(publish, arguments);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!waitsForLock(publish.processId()) && std::chrono::steady_clock::now() < deadline
-            && publish.state() != QProcess::NotRunning)
-            publish.waitForFinished(5);
-        ASSERT_TRUE(waitsForLock(publish.processId())) << publish.readAllStandardError().toStdString();
+        QByteArray errors;
+        ASSERT_TRUE(saysItWaitsForTheLock(publish, errors)) << errors.toStdString();
         EXPECT_FALSE(site.leftInTemporaryFolder().isEmpty());
         kill(pid_t(publish.processId()), signal);
         ASSERT_TRUE(publish.waitForFinished(60'000));
         EXPECT_EQ(publish.exitStatus(), QProcess::CrashExit);
-        EXPECT_TRUE(publish.readAllStandardError().contains(
+        EXPECT_TRUE((errors + publish.readAllStandardError()).contains(
             QByteArray("ended by SIG") + sigabbrev_np(signal) + " before the release was published"));
         EXPECT_EQ(site.leftInTemporaryFolder(), QStringList());
         EXPECT_EQ(treeSnapshot(site.sitePath()), before);
@@ -578,15 +577,9 @@ TEST_F(Publishing, TwoPublishesAtOnceKeepBothRecords)
             site.publishArguments(
                 apps[index], index == 0 ? QStringLiteral("2.0") : QStringLiteral("2.1"), 200 + index, { x64 })
                 << QStringLiteral("--allow-rollback"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto bothWaiting
-        = [&] { return waitsForLock(publishes[0].processId()) && waitsForLock(publishes[1].processId()); };
-    while (!bothWaiting() && std::chrono::steady_clock::now() < deadline && publishes[0].state() != QProcess::NotRunning
-        && publishes[1].state() != QProcess::NotRunning) {
-        publishes[0].waitForFinished(5);
-        publishes[1].waitForFinished(5);
-    }
-    EXPECT_TRUE(bothWaiting()) << "a publish did not wait for the site's lock";
+    QByteArray errors[2];
+    for (int index = 0; index < 2; ++index)
+        EXPECT_TRUE(saysItWaitsForTheLock(publishes[index], errors[index])) << errors[index].toStdString();
     flock(lock, LOCK_UN);
     close(lock);
 

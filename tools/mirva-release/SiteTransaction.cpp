@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -76,10 +79,15 @@ SiteTransaction::SiteTransaction(std::string site)
 {
     if (!lock.isOpen())
         throw systemError(this->site, "cannot open the site folder");
-    while (flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
+    // Tries again every 20 ms rather than blocking: a blocking flock would miss an ending signal
+    // that came just before it began, and wait on for as long as the other publish runs.
+    for (bool told = false; flock(lock.get(), LOCK_EX | LOCK_NB) != 0; told = true) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
             throw systemError(this->site, "cannot lock the site folder");
+        if (!told)
+            std::fprintf(stderr, "mirva-release: %s: waiting until another command on the site ends\n", this->site.c_str());
         throwIfInterrupted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
