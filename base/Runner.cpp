@@ -2,9 +2,11 @@
 
 #include "base/Cancelled.h"
 #include "base/ToolFailed.h"
-#include "platform/ChildProcess.h"
+#include "platform/ToolLaunch.h"
 
 #include <QFileInfo>
+
+#include <csignal>
 
 void Runner::run(const QString& path, const QStringList& arguments, std::optional<qint64> fileSizeLimit)
 {
@@ -17,16 +19,17 @@ void Runner::run(const QString& path, const QStringList& arguments, std::optiona
         std::lock_guard guard(lock);
         if (cancelled)
             throw Cancelled();
-        process = ChildProcess::launch(path, arguments, fileSizeLimit);
+        process = std::make_shared<ChildProcess>(launchTool(path, arguments, fileSizeLimit));
         child = process;
     }
 
-    process->waitUntilExit();
+    // Reaped here, the tool is still held by its process descriptor: a request that comes before
+    // `child` is cleared reaches no other process.
+    const int status = process->wait().number;
     {
         std::lock_guard guard(lock);
         child.reset();
     }
-    const int status = process->reap();
 
     checkCancelled();
     if (status != 0)
@@ -45,7 +48,7 @@ void Runner::abandon()
     std::lock_guard guard(lock);
     cancelled = true;
     if (child)
-        child->kill();
+        child->signal(SIGKILL);
 }
 
 void Runner::requestCancellation()
@@ -53,5 +56,5 @@ void Runner::requestCancellation()
     std::lock_guard guard(lock);
     cancelled = true;
     if (child)
-        child->terminate();
+        child->signal(SIGTERM);
 }

@@ -1,17 +1,12 @@
 #include "platform/OpenApplication.h"
 
 #include "platform/Bundle.h"
+#include "tools/common/ChildProcess.h"
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <optional>
-
-extern char** environ;
+#include <system_error>
 
 namespace {
 
@@ -28,35 +23,24 @@ std::optional<QString> bundleExecutable(const QString& bundlePath)
     return bundlePath + QStringLiteral("/Contents/MacOS/") + *name;
 }
 
-bool spawnDetached(const QByteArray& executable)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = { const_cast<char*>(executable.constData()), nullptr };
-    pid_t pid = 0;
-    const bool started = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ) == 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return started;
-}
+// Standard streams on the null device and a session of its own: nothing ties it to the
+// installer's terminal, descriptors or end.
+const ChildSetup detached { .input = StandardStream::nullDevice,
+    .output = StandardStream::nullDevice,
+    .error = StandardStream::nullDevice,
+    .ownSession = true };
 
 } // namespace
 
 bool openApplication(const QString& bundlePath)
 {
     const std::optional<QString> executable = bundleExecutable(bundlePath);
-    return executable && spawnDetached(QFile::encodeName(*executable));
+    if (!executable)
+        return false;
+    try {
+        ChildProcess::start({ QFile::encodeName(*executable).toStdString() }, detached).letGo();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }

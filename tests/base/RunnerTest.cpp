@@ -1,8 +1,8 @@
 #include "base/Runner.h"
 #include "base/Cancelled.h"
 #include "base/ToolFailed.h"
-#include "platform/ChildProcess.h"
 #include "platform/PlatformError.h"
+#include "platform/ToolLaunch.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -177,13 +177,14 @@ TEST(Runner, ToolStartsWithDefaultSignalHandling)
 // ends in any way: no tool outlives its installer.
 TEST(Runner, ToolEndsWhenTheThreadThatStartedItEnds)
 {
-    std::shared_ptr<ChildProcess> tool;
+    std::optional<ChildProcess> tool;
     std::thread([&] {
-        tool = ChildProcess::launch(shell, { QStringLiteral("-c"), QStringLiteral("exec sleep 120") });
+        tool.emplace(launchTool(shell, { QStringLiteral("-c"), QStringLiteral("exec sleep 120") }));
     }).join();
     const auto begun = std::chrono::steady_clock::now();
-    tool->waitUntilExit();
-    EXPECT_EQ(tool->reap(), SIGKILL);
+    const Termination end = tool->wait();
+    EXPECT_TRUE(end.bySignal);
+    EXPECT_EQ(end.number, SIGKILL);
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
 }
 

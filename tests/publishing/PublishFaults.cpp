@@ -1,13 +1,12 @@
 // A library that tests preload into mirva-release to reach the moments between its steps: with
 // PUBLISH_FAULT="ACTION FUNCTION N" in the environment, the Nth call of FUNCTION (flock, mkdtemp,
-// posix_spawn, fsync, link or rename) first sends the process SIGTERM (ACTION "signal") and then
+// fork, fsync, link or rename) first sends the process SIGTERM (ACTION "signal") and then
 // does its work, or fails with EIO without doing it (ACTION "fail"). It takes PUBLISH_FAULT and
 // itself out of the environment, so that the tools that mirva-release starts run unchanged.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -60,15 +59,7 @@ int flock(int file, int operation) { return failsNow("flock") ? -1 : next<int(in
 
 char* mkdtemp(char* pattern) { return failsNow("mkdtemp") ? nullptr : next<char*(char*)>("mkdtemp")(pattern); }
 
-int posix_spawn(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions,
-    const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[])
-{
-    using Spawn = int(
-        pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*, char* const[], char* const[]);
-    if (failsNow("posix_spawn"))
-        return EIO;
-    return next<Spawn>("posix_spawn")(child, path, actions, attributes, arguments, environment);
-}
+pid_t fork() { return failsNow("fork") ? -1 : next<pid_t()>("fork")(); }
 
 int fsync(int file) { return failsNow("fsync") ? -1 : next<int(int)>("fsync")(file); }
 

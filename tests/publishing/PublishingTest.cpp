@@ -390,9 +390,9 @@ TEST_F(Publishing, AnEndedPublishLeavesTheSiteAsItWasOrPublishesWhole)
         const char* errors;
     } cases[] = {
         { "making the work folder", "signal mkdtemp 1", -1, endedBeforePublished },
-        { "signing the copy", "signal posix_spawn 1", -1, endedBeforePublished },
-        { "verifying the copy", "signal posix_spawn 2", -1, endedBeforePublished },
-        { "zipping the copy", "signal posix_spawn 3", -1, endedBeforePublished },
+        { "signing the copy", "signal fork 1", -1, endedBeforePublished },
+        { "verifying the copy", "signal fork 2", -1, endedBeforePublished },
+        { "zipping the copy", "signal fork 3", -1, endedBeforePublished },
         { "locking the site", "signal flock 1", -1, endedBeforePublished },
         { "with the archive staged", "signal fsync 1", -1, endedBeforePublished },
         { "with the document staged", "signal fsync 2", -1, endedBeforePublished },

@@ -1,6 +1,6 @@
 #include "tests/support/InstallerProcess.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/ToolLaunch.h"
 #include "tests/support/FakeAuthorization.h"
 
 #include <QCoreApplication>
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
 #include <functional>
 
 namespace {
@@ -21,14 +20,14 @@ QStringList helperArguments(const InstallerRun& run)
         run.destination, run.quitMarker, run.alertLog };
 }
 
-std::shared_ptr<ChildProcess> launchHelper(const InstallerRun& run)
+ChildProcess launchHelper(const InstallerRun& run)
 {
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/installer-process-helper");
     if (!run.asNobody)
-        return ChildProcess::launch(helper, helperArguments(run));
+        return launchTool(helper, helperArguments(run));
     QStringList command = FakeAuthorization::asUnprivilegedUser(helper, helperArguments(run));
     const QString program = command.takeFirst();
-    return ChildProcess::launch(program, command);
+    return launchTool(program, command);
 }
 
 // The state letter of /proc/PID/stat, "" when the process is gone.
@@ -64,26 +63,14 @@ InstallerProcess::InstallerProcess(const QString& baseURL, const QString& curlPa
 {
 }
 
-InstallerProcess::~InstallerProcess()
-{
-    if (status < 0)
-        kill(process->processId(), SIGKILL);
-}
+pid_t InstallerProcess::processId() const { return process.id(); }
 
-pid_t InstallerProcess::processId() const { return process->processId(); }
-
-void InstallerProcess::signal(int signal)
-{
-    if (status < 0)
-        kill(process->processId(), signal);
-}
+void InstallerProcess::signal(int signal) { process.signal(signal); }
 
 int InstallerProcess::waitForEnd(int timeoutMs)
 {
-    if (status < 0 && waitForProcessEnd(process->processId(), timeoutMs)) {
-        process->waitUntilExit();
-        status = process->reap();
-    }
+    if (status < 0 && waitForProcessEnd(process.id(), timeoutMs))
+        status = process.wait().number;
     return status;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "tools/common/ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
-
-#include <memory>
-
-class ChildProcess;
 
 // How the installer is run by tests/ui/installer-process-helper: its entry point with a scripted
 // user who clicks "立即安装" as soon as the window is up. The tools that are not named are the
@@ -36,7 +34,7 @@ class InstallerProcess {
 public:
     explicit InstallerProcess(const InstallerRun& run);
     InstallerProcess(const QString& baseURL, const QString& curlPath);
-    ~InstallerProcess(); // kills the process if it still runs
+    // Destroying it kills the process if it still runs.
 
     InstallerProcess(const InstallerProcess&) = delete;
     InstallerProcess& operator=(const InstallerProcess&) = delete;
@@ -51,7 +49,7 @@ public:
     int waitForEnd(int timeoutMs);
 
 private:
-    std::shared_ptr<ChildProcess> process;
+    ChildProcess process;
     int status = -1;
 };
 

@@ -55,7 +55,7 @@ QString TestCertificates::certificatePath() const { return file("server.pem"); }
 
 QString TestCertificates::keyPath() const { return file("server.key"); }
 
-// Through the installer's own runner: posix_spawn, which ThreadSanitizer follows, where QProcess's
+// Through the installer's own runner: fork, which ThreadSanitizer follows, where QProcess's
 // raw clone() leaves it confused about the parent's later locking.
 void TestCertificates::openssl(const QStringList& arguments) const
 {

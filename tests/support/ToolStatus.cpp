@@ -1,14 +1,12 @@
 #include "tests/support/ToolStatus.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/ToolLaunch.h"
 
 #include <QProcess>
 
 int toolStatus(const QString& path, const QStringList& arguments)
 {
-    const auto child = ChildProcess::launch(path, arguments);
-    child->waitUntilExit();
-    return child->reap();
+    return launchTool(path, arguments).wait().number;
 }
 
 ToolOutcome runTool(const QString& path, const QStringList& arguments, std::optional<rlim_t> addressSpaceLimit)

@@ -2,7 +2,7 @@
 
 #include "tools/common/ToolError.h"
 #include "tools/install-bundle/BundleNames.h"
-#include "tools/install-bundle/ChildProcess.h"
+#include "tools/install-bundle/ChildRun.h"
 
 namespace {
 
@@ -10,19 +10,19 @@ const std::string app(bundleNames::app);
 
 bool carries(const CheckTools& tools, int folder, const char* key, const std::string& value)
 {
-    return startProgram(tools.checkBundleInfo, { tools.checkBundleInfo, app, key, value }, folder).wait() == 0;
+    ChildProcess check = startProgram({ tools.checkBundleInfo, app, key, value }, folder);
+    return waitFor(check) == 0;
 }
 
 } // namespace
 
 void checkCopy(const CheckTools& tools, int work, const std::string& version, const std::function<void()>& afterCheck)
 {
-    ChildProcess signature
-        = startProgram(tools.codesign, { tools.codesign, "--verify", "--deep", "--strict", app }, work);
-    const int signerStatus
-        = startProgram(tools.spctl, { tools.spctl, "--assess", "--type", "execute", app }, work).wait();
+    ChildProcess signature = startProgram({ tools.codesign, "--verify", "--deep", "--strict", app }, work);
+    ChildProcess signer = startProgram({ tools.spctl, "--assess", "--type", "execute", app }, work);
+    const int signerStatus = waitFor(signer);
     afterCheck();
-    if (signature.wait() != 0)
+    if (waitFor(signature) != 0)
         throw ToolError("the copy's signature is not valid");
     afterCheck();
     if (signerStatus != 0)

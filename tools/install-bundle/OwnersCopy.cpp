@@ -2,7 +2,7 @@
 
 #include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
-#include "tools/install-bundle/ChildProcess.h"
+#include "tools/install-bundle/ChildRun.h"
 #include "tools/install-bundle/StopRequest.h"
 #include "tools/install-bundle/SystemCalls.h"
 #include "tools/install-bundle/TestHooks.h"
@@ -120,12 +120,12 @@ void copyAsOwner(const StagedBundle& staged, int into, const std::string& name, 
         throwSystemError("cannot start the reader of the staged bundle");
     if (id == 0)
         readInChild(staged.bundle.get(), stream.write.get(), messages.write.get(), rights, parent);
-    ChildProcess reader(id);
+    ChildProcess reader = holdChild(id);
     stream.write = FileDescriptor();
     messages.write = FileDescriptor();
     try {
         receiveTree(stream.read.get(), into, name, bounds, afterEntry);
-        if (reader.wait() != 0)
+        if (waitFor(reader) != 0)
             throw ToolError("the reader of the staged bundle failed");
     } catch (const ToolError& error) {
         reader.end();

@@ -5,20 +5,17 @@
 // failed, the authorization was refused or dismissed, or the script has another form, 64 for
 // other arguments.
 
+#include "tools/common/ChildProcess.h"
 #include "tools/common/ExitStatus.h"
 #include "tools/osascript/DoShellScript.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -31,25 +28,17 @@ std::vector<std::string> commandWords(const DoShellScript& script)
     return words;
 }
 
-// Runs `words` (an absolute path first) to its end; true when it exited with status 0.
-bool runSucceeds(std::vector<std::string>& words)
+// Runs `words` (an absolute path first) to its end, its standard streams osascript's own; true
+// when it exited with status 0.
+bool runSucceeds(const std::vector<std::string>& words)
 {
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-        std::fprintf(stderr, "osascript: cannot run %s: %s\n", argv[0], std::strerror(error));
+    try {
+        const Termination end = ChildProcess::start(words).wait();
+        return !end.bySignal && end.number == 0;
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "osascript: cannot run %s: %s\n", words.front().c_str(), std::strerror(error.code().value()));
         return false;
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -65,6 +54,5 @@ int main(int argc, char** argv)
         std::fputs("osascript: only do shell script \"…\" [with administrator privileges] is supported\n", stderr);
         return exitStatus::failure;
     }
-    std::vector<std::string> words = commandWords(*script);
-    return runSucceeds(words) ? exitStatus::success : exitStatus::failure;
+    return runSucceeds(commandWords(*script)) ? exitStatus::success : exitStatus::failure;
 }
