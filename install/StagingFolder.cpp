@@ -1,25 +1,23 @@
 #include "install/StagingFolder.h"
 
-#include "base/UuidName.h"
+#include "base/CacheLayout.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <utility>
 
 void StagingFolder::removeLeftovers(const QString& cacheFolder)
 {
-    static const QRegularExpression name(QRegularExpression::anchoredPattern(uuidNamePattern()));
     const QDir entries(cacheFolder);
     // QDir::NoSymLinks: a link that carries such a name is no folder of ours.
     for (const QString& entry : entries.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot))
-        if (name.match(entry).hasMatch())
+        if (CacheLayout::isStagingFolderName(entry))
             removeItem(entries.filePath(entry));
 }
 
 StagingFolder::StagingFolder(const QString& cacheFolder)
-    : folder(cacheFolder + QLatin1Char('/') + newUuidName())
+    : folder(cacheFolder + QLatin1Char('/') + CacheLayout::newStagingFolderName())
 {
     createFolder(folder);
 }

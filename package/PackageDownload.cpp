@@ -1,5 +1,6 @@
 #include "package/PackageDownload.h"
 
+#include "base/CacheLayout.h"
 #include "base/CurlArguments.h"
 #include "base/InstallerError.h"
 #include "base/LiteralURL.h"
@@ -14,14 +15,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <exception>
 
 namespace {
-
-// The archive is named after its digest, so that files of other releases never collide with it.
-QString archiveFileName(const QString& packageHash) { return packageHash.toLower() + QStringLiteral(".zip"); }
 
 // The size of the partial file, 0 when there is none.
 qint64 sizeOnDisk(const QString& path)
@@ -37,12 +34,11 @@ qint64 sizeOnDisk(const QString& path)
 
 void PackageDownload::removeOtherArchives(const QString& cacheFolder, const DesktopRelease& release)
 {
-    static const QRegularExpression name(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}\\.zip(\\.partial)?")));
-    const QString current = archiveFileName(release.packageHash);
+    const QString archive = CacheLayout::archiveFileName(release.packageHash);
+    const QString partial = CacheLayout::partialFileName(release.packageHash);
     const QDir entries(cacheFolder);
     for (const QString& entry : entries.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        if (name.match(entry).hasMatch() && entry != current && entry != current + QStringLiteral(".partial"))
+        if (CacheLayout::isArchiveFileName(entry) && entry != archive && entry != partial)
             removeItem(entries.filePath(entry));
 }
 
@@ -56,9 +52,9 @@ PackageDownload::PackageDownload(const Settings& settings, Runner& runner, Statu
 QString PackageDownload::downloadPackage(
     const DesktopRelease& release, const QString& packageURL, const QString& cacheFolder)
 {
-    const QString archivePath = cacheFolder + QLatin1Char('/') + archiveFileName(release.packageHash);
+    const QString archivePath = cacheFolder + QLatin1Char('/') + CacheLayout::archiveFileName(release.packageHash);
     if (!isVerified(archivePath, release)) {
-        const QString partialPath = archivePath + QStringLiteral(".partial");
+        const QString partialPath = cacheFolder + QLatin1Char('/') + CacheLayout::partialFileName(release.packageHash);
         display.show(PackageTexts::downloading(release.versionName), PackageTexts::downloadingDetail);
         display.downloadStarted(partialPath, release.packageSize);
         if (!completeAlready(partialPath, release))

@@ -8,16 +8,16 @@ class StatusDisplay;
 struct DesktopRelease;
 struct Settings;
 
-// Makes sure that the verified archive of a release lies in the cache folder under its digest
-// name: reuses one that an earlier attempt left there, or fetches it with curl into a partial
+// Makes sure that the verified archive of a release lies in the cache folder under its archive
+// file name (CacheLayout): reuses one that an earlier attempt left there, or fetches it with curl into a partial
 // file that survives the attempt, so that the next attempt continues where this one stopped.
 class PackageDownload {
 public:
     PackageDownload(const Settings& settings, Runner& runner, StatusDisplay& display);
 
     // Worker thread, once `release` has been accepted. Removes the archive files and partial files
-    // of every other release from `cacheFolder`: the entries named exactly by 64 lower-case
-    // hexadecimal digits and ".zip" or ".zip.partial", a link itself and never what it points to.
+    // of every other release from `cacheFolder`: the entries with an archive file name of the cache
+    // layout, a link itself and never what it points to.
     // Archives of superseded releases and archives that were refused would never be used again.
     // Failures are ignored.
     static void removeOtherArchives(const QString& cacheFolder, const DesktopRelease& release);

@@ -7,5 +7,5 @@
 QString userCachesFolder();
 
 // The folder named after the installer (its bundle identifier) inside the user's cache folder,
-// created when missing: the attempts' downloads and the single-instance guard live there.
+// created when missing: the attempts' answers, downloads and staging folders live there.
 QString installerCachesFolder(const QString& installerBundleIdentifier);

@@ -1,14 +1,13 @@
 #include "release/AnswerFile.h"
 
+#include "base/CacheLayout.h"
 #include "base/InstallerError.h"
-#include "base/UuidName.h"
 #include "platform/FileSystem.h"
 #include "platform/InputFile.h"
 #include "release/ReleaseTexts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <exception>
 
@@ -16,7 +15,7 @@
 #include <span>
 
 AnswerFile::AnswerFile(const QString& folder)
-    : filePath(folder + QStringLiteral("/release-") + newUuidName() + QStringLiteral(".json"))
+    : filePath(folder + QLatin1Char('/') + CacheLayout::newAnswerFileName())
 {
 }
 
@@ -24,12 +23,10 @@ AnswerFile::~AnswerFile() { QFile::remove(filePath); }
 
 void AnswerFile::removeLeftovers(const QString& folder)
 {
-    static const QRegularExpression name(
-        QRegularExpression::anchoredPattern(QStringLiteral("release-") + uuidNamePattern() + QStringLiteral("\\.json")));
     const QDir entries(folder);
-    for (const QString& entry : entries.entryList({ QStringLiteral("release-*.json") },
-             QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name.match(entry).hasMatch())
+    for (const QString& entry :
+        entries.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (CacheLayout::isAnswerFileName(entry))
             removeItem(entries.filePath(entry));
 }
 

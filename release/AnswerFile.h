@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The file that receives the release service's answer: "release-" + a new upper-case UUID +
-// ".json" in a given folder. It is removed when the object goes, whether or not it was ever
+// The file that receives the release service's answer, under a new answer file name of the cache
+// layout in a given folder. It is removed when the object goes, whether or not it was ever
 // written; a failure to remove it is ignored. Worker thread.
 class AnswerFile {
 public:
@@ -16,7 +16,7 @@ public:
     static constexpr qint64 writeLimit = limit + 1;
 
     // Removes the answer files that queries killed or quit before their end left in `folder`:
-    // every entry named exactly "release-" + upper-case UUID + ".json". Call before a new query;
+    // every entry with an answer file name of the cache layout. Call before a new query;
     // no other query can be running then, as attempts run one at a time in a single installer.
     static void removeLeftovers(const QString& folder);
 
