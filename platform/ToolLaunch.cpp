@@ -12,9 +12,9 @@ ChildProcess launchTool(const QString& path, const QStringList& arguments, std::
     std::vector<std::string> words { path.toStdString() };
     for (const QString& argument : arguments)
         words.push_back(argument.toStdString());
-    ChildSetup setup { .output = StandardStream::nullDevice,
-        .error = StandardStream::nullDevice,
-        .endsWithStartingThread = true };
+    ChildSetup setup {
+        .output = StandardStream::nullDevice, .error = StandardStream::nullDevice, .endsWithStartingThread = true
+    };
     if (fileSizeLimit)
         setup.fileSizeLimit = std::uint64_t(*fileSizeLimit);
     try {

@@ -94,8 +94,7 @@ const std::string parentOutput = "/proc/" + std::to_string(getpid()) + "/fd/1";
 INSTANTIATE_TEST_SUITE_P(Setups, ChildSetups,
     testing::Values(
         SetupCase { "SharedStreams", {}, "[ \"$(readlink /proc/$$/fd/1)\" = \"$(readlink " + parentOutput + ")\" ]" },
-        SetupCase { "NullDevice",
-            { .input = StandardStream::nullDevice, .output = StandardStream::nullDevice },
+        SetupCase { "NullDevice", { .input = StandardStream::nullDevice, .output = StandardStream::nullDevice },
             "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ] && [ \"$(readlink /proc/$$/fd/1)\" = /dev/null ]" },
         // The test puts its folder in place of the -1.
         SetupCase { "WorkingFolder", { .workingFolder = -1 }, "[ \"$(pwd -P)\" = \"$(cd '%FOLDER%' && pwd -P)\" ]" },

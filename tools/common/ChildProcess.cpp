@@ -29,17 +29,24 @@ namespace {
     throw std::system_error(error, std::generic_category(), what);
 }
 
+// errno, read before the text is made: making it may allocate, which may set errno.
+[[noreturn]] void throwErrno(const char* what)
+{
+    const int error = errno;
+    throwError(error, what);
+}
+
 // The descriptor, moved above the standard three if it is one of their numbers, so that
 // connecting the child's standard descriptors never overwrites it.
 FileDescriptor aboveStandard(FileDescriptor descriptor, const char* what)
 {
     if (!descriptor.isOpen())
-        throwError(errno, what);
+        throwErrno(what);
     if (descriptor.get() > STDERR_FILENO)
         return descriptor;
     FileDescriptor moved(fcntl(descriptor.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
     if (!moved.isOpen())
-        throwError(errno, what);
+        throwErrno(what);
     return moved;
 }
 
@@ -61,7 +68,8 @@ Launch prepare(const std::vector<std::string>& arguments, const ChildSetup& setu
     launch.argv.push_back(nullptr);
     const auto toNull = [](StandardStream stream) { return stream == StandardStream::nullDevice; };
     if (toNull(setup.input) || toNull(setup.output) || toNull(setup.error))
-        launch.nullDevice = aboveStandard(FileDescriptor(open("/dev/null", O_RDWR | O_CLOEXEC)), "cannot open /dev/null");
+        launch.nullDevice
+            = aboveStandard(FileDescriptor(open("/dev/null", O_RDWR | O_CLOEXEC)), "cannot open /dev/null");
     if (setup.fileSizeLimit)
         launch.fileSizeLimit = rlimit { rlim_t(*setup.fileSizeLimit), rlim_t(*setup.fileSizeLimit) };
     return launch;
@@ -179,14 +187,16 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& arguments, cons
     const Launch launch = prepare(arguments, setup);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        throwError(errno, "cannot make a pipe");
+        throwErrno("cannot make a pipe");
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
     reading = aboveStandard(std::move(reading), "cannot make a pipe");
     writing = aboveStandard(std::move(writing), "cannot make a pipe");
     const pid_t id = forkProgram(launch, writing.get());
-    if (id < 0)
-        throwError(errno, "cannot start " + arguments.front());
+    if (id < 0) {
+        const int error = errno;
+        throwError(error, "cannot start " + arguments.front());
+    }
     writing = FileDescriptor();
     ChildProcess child(id, processDescriptor(id));
     if (const int error = reportedError(reading.get())) {
@@ -218,7 +228,7 @@ Termination ChildProcess::wait(const std::function<void()>& interruption)
     siginfo_t info {};
     while (waitid(P_PIDFD, id_t(descriptor.get()), &info, WEXITED) != 0) {
         if (errno != EINTR)
-            throwError(errno, "cannot wait for a child process");
+            throwErrno("cannot wait for a child process");
         if (interruption)
             interruption();
     }

@@ -36,7 +36,8 @@ bool runSucceeds(const std::vector<std::string>& words)
         const Termination end = ChildProcess::start(words).wait();
         return !end.bySignal && end.number == 0;
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "osascript: cannot run %s: %s\n", words.front().c_str(), std::strerror(error.code().value()));
+        std::fprintf(
+            stderr, "osascript: cannot run %s: %s\n", words.front().c_str(), std::strerror(error.code().value()));
         return false;
     }
 }
