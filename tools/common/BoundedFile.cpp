@@ -13,12 +13,6 @@ namespace {
 
 ToolError fileError(const std::string& path, const char* what) { return ToolError(path + ": " + what); }
 
-// A failed system call: what the system says about errno.
-ToolError systemError(const std::string& path, const char* what)
-{
-    return ToolError(path + ": " + what + ": " + std::strerror(errno));
-}
-
 } // namespace
 
 std::string readBoundedFile(int directory, const std::string& path, size_t limit)

@@ -18,11 +18,6 @@ constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 constexpr mode_t publicFileMode = 0644;
 
-ToolError systemError(const std::string& path, const char* what)
-{
-    return ToolError(path + ": " + what + ": " + std::strerror(errno));
-}
-
 // Creates `name` in `folder`, which must not exist yet (not even as a link), with exactly `mode`
 // whatever the umask, and writes `bytes` to the disk.
 void createFile(int folder, const std::string& path, const char* name, std::string_view bytes, mode_t mode)

@@ -28,11 +28,6 @@ constexpr mode_t servedFileMode = 0644;
 constexpr mode_t servedFolderMode = 0755;
 constexpr size_t copyBlockSize = 1024 * 1024;
 
-ToolError systemError(const std::string& path, const char* what)
-{
-    return ToolError(path + ": " + what + ": " + std::strerror(errno));
-}
-
 bool sameBytes(const std::string& one, const std::string& other)
 {
     std::ifstream first(one, std::ios::binary);
