@@ -8,14 +8,19 @@
 
 namespace {
 
+// A folder of this installation's layout, from the executable's folder.
+QString fromPrograms(std::string_view path)
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QString::fromUtf8(path.data(), qsizetype(path.size())));
+}
+
 QString toolPath(const char* configured, const char* name)
 {
     const QString path = QString::fromUtf8(configured);
     if (!path.isEmpty())
         return path;
-    return QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromUtf8(installedLayout::toolsFromPrograms)
-        + QLatin1Char('/') + QLatin1String(name));
+    return fromPrograms(installedLayout::toolsFromPrograms) + QLatin1Char('/') + QLatin1String(name);
 }
 
 } // namespace
@@ -31,5 +36,6 @@ Settings builtSettings()
         toolPath(MIRVA_CODESIGN_PATH, "codesign"),
         toolPath(MIRVA_SPCTL_PATH, "spctl"),
         toolPath(MIRVA_OSASCRIPT_PATH, "osascript"),
+        MIRVA_RELEASE_RECORDS_SIGNED ? fromPrograms(installedLayout::recordKeysFromPrograms) : QString(),
     };
 }

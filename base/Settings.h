@@ -13,6 +13,9 @@ struct Settings {
     QString codesignPath;
     QString spctlPath;
     QString osascriptPath;
+    // The folder of the public keys that must have signed the release record the installer
+    // accepts; empty: records are accepted unsigned, as the service gives them.
+    QString releaseRecordKeys;
 };
 
 // The values fixed when this installer was built. A tool path left empty in the build names the

@@ -13,24 +13,27 @@ set(mirva_ed25519_public_key_line_length 60)
 # Far more than the 113 bytes of such a key; spctl reads no larger key file.
 set(mirva_publisher_key_size_limit 4096)
 
-function(mirva_refuse_publisher_key key reason)
-  message(FATAL_ERROR "MIRVA_PUBLISHER_KEYS: ${key} ${reason}")
+# Stops the configuration: `key`, listed by the setting `setting`, is refused for `reason`.
+function(mirva_refuse_publisher_key setting key reason)
+  message(FATAL_ERROR "${setting}: ${key} ${reason}")
 endfunction()
 
-function(mirva_check_publisher_key key)
+# Checks the file `key` that the setting `setting` names: MIRVA_PUBLISHER_KEYS, or the folder of
+# MIRVA_RELEASE_RECORD_KEYS, whose keys ship with every installer in the same way.
+function(mirva_check_publisher_key setting key)
   if(NOT key MATCHES "\\.pem$")
-    mirva_refuse_publisher_key("${key}" "is not a *.pem file: the trust store reads only *.pem")
+    mirva_refuse_publisher_key(${setting} "${key}" "is not a *.pem file: the trust store reads only *.pem")
   endif()
   if(NOT EXISTS "${key}" OR IS_DIRECTORY "${key}")
-    mirva_refuse_publisher_key("${key}" "is not a file")
+    mirva_refuse_publisher_key(${setting} "${key}" "is not a file")
   endif()
   file(SIZE "${key}" size)
   if(size GREATER mirva_publisher_key_size_limit)
-    mirva_refuse_publisher_key("${key}" "is larger than any public key (${size} bytes)")
+    mirva_refuse_publisher_key(${setting} "${key}" "is larger than any public key (${size} bytes)")
   endif()
   file(READ "${key}" content)
   if(content MATCHES "PRIVATE KEY-----")
-    mirva_refuse_publisher_key("${key}" "holds a private key, which would ship with every installer. \
+    mirva_refuse_publisher_key(${setting} "${key}" "holds a private key, which would ship with every installer. \
 List only the public half: openssl pkey -in KEY -pubout -out NAME.pem")
   endif()
   string(STRIP "${content}" content)
@@ -41,11 +44,11 @@ List only the public half: openssl pkey -in KEY -pubout -out NAME.pem")
   endif()
   string(LENGTH "${line}" length)
   if(NOT line MATCHES "${mirva_ed25519_public_key_line}" OR NOT length EQUAL mirva_ed25519_public_key_line_length)
-    mirva_refuse_publisher_key("${key}" "is not an Ed25519 public key in PEM (one PUBLIC KEY block and nothing \
+    mirva_refuse_publisher_key(${setting} "${key}" "is not an Ed25519 public key in PEM (one PUBLIC KEY block and nothing \
 else, as `openssl pkey -in KEY -pubout` writes it for a key made with `openssl genpkey -algorithm ed25519`)")
   endif()
 endfunction()
 
 foreach(key IN LISTS MIRVA_PUBLISHER_KEYS)
-  mirva_check_publisher_key("${key}")
+  mirva_check_publisher_key(MIRVA_PUBLISHER_KEYS "${key}")
 endforeach()

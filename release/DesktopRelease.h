@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tools/release-protocol/RecordSeal.h"
+#include "tools/release-protocol/ReleaseRecord.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +30,8 @@ struct DesktopRelease {
 // fetched from, which such a release always has.
 struct AcceptedRelease : DesktopRelease {
     QString packageURL; // the record's archiveURL()
+    ReleaseRecord record; // the same record as the publisher's command writes it, which its signature covers
+    std::optional<RecordSeal> seal; // the record's signature members, when it carries them
 };
 
 // Decodes one record by the rules of decodeReleaseRecord, the publisher's and the installers'

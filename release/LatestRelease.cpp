@@ -12,6 +12,7 @@
 #include "release/ReleaseAnswer.h"
 #include "tools/release-protocol/ReleaseProtocol.h"
 #include "release/ReleaseTexts.h"
+#include "release/SignedRecord.h"
 
 #include <QDateTime>
 
@@ -81,5 +82,7 @@ AcceptedRelease latest(const QString& folder, const Settings& settings, Runner& 
             throw InstallerError(ReleaseTexts::diskFull);
         throw;
     }
-    return acceptedRelease(answer.read(), channel);
+    AcceptedRelease release = acceptedRelease(answer.read(), channel);
+    checkSignedRecord(release, settings.releaseRecordKeys, folder);
+    return release;
 }

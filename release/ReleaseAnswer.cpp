@@ -68,15 +68,16 @@ std::vector<DesktopRelease> decodeRecords(const json& data)
     return records;
 }
 
-std::vector<DesktopRelease> releaseRecords(const QByteArray& answer)
+// The answer's "data", whose records decodeRecords then reads.
+json answerData(const QByteArray& answer)
 {
-    const json document = parseAnswer(answer);
+    json document = parseAnswer(answer);
     if (!document.is_object() || !codeAccepted(document))
         throw InstallerError(ReleaseTexts::readFailed);
     const auto data = document.find("data");
     if (data == document.end())
         throw InstallerError(ReleaseTexts::readFailed);
-    return decodeRecords(*data);
+    return std::move(*data);
 }
 
 bool meantFor(const DesktopRelease& release, const QString& channel)
@@ -123,10 +124,15 @@ std::optional<QString> installableArchive(const DesktopRelease& release)
 
 AcceptedRelease acceptedRelease(const QByteArray& answer, const QString& channel)
 {
-    const std::vector<DesktopRelease> records = releaseRecords(answer);
+    const json data = answerData(answer);
+    const std::vector<DesktopRelease> records = decodeRecords(data);
     const DesktopRelease& chosen = newest(records, channel);
     const std::optional<QString> archive = installableArchive(chosen);
     if (!archive)
         throw InstallerError(ReleaseTexts::noValidRelease);
-    return AcceptedRelease { chosen, *archive };
+    // The chosen record once more, as the shared record type reads it: decoded above already, so
+    // its URLs are known to be sound.
+    const json& written = data[size_t(&chosen - records.data())];
+    return AcceptedRelease { chosen, *archive, decodeReleaseRecord(written, [](const std::string&) { return true; }),
+        recordSeal(written) };
 }

@@ -13,6 +13,14 @@ inline const QString diskFull = QStringLiteral("磁盘空间不足，无法保�
 // No release for this machine, or the newest one cannot be installed.
 inline const QString noValidRelease = QStringLiteral("此架构尚无有效正式安装版本，请稍后重试");
 
+// An installer that requires signed records refuses the chosen one: it is not signed by one of its
+// keys; it has expired or claims to be signed in the future; it is older than one it accepted.
+inline const QString recordSignatureInvalid = QStringLiteral("正式版本记录签名无效");
+inline const QString recordExpired = QStringLiteral("正式版本记录已过期");
+inline const QString recordOlderThanAccepted = QStringLiteral("正式版本记录早于已安装的版本");
+// OpenSSL, which checks the signatures, cannot be opened or lacks a function.
+inline const QString signatureCheckUnavailable = QStringLiteral("无法核对正式版本记录签名：OpenSSL 出错");
+
 // What is wrong with the answer, shown in the detail; what is wrong with one of its records is in
 // RecordTexts.
 inline const QString answerEmpty = QStringLiteral("正式版本服务的回答是空的");

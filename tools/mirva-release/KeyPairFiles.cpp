@@ -1,5 +1,6 @@
 #include "tools/mirva-release/KeyPairFiles.h"
 
+#include "tools/common/BoundedFile.h"
 #include "tools/common/FileDescriptor.h"
 #include "tools/common/ToolError.h"
 #include "tools/signature/Ed25519Key.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 constexpr mode_t publicFileMode = 0644;
+// Far more than the 119 bytes of an Ed25519 private key in PEM.
+constexpr size_t privateKeyFileLimit = 16 * 1024;
 
 // Creates `name` in `folder`, which must not exist yet (not even as a link), with exactly `mode`
 // whatever the umask, and writes `bytes` to the disk.
@@ -68,5 +71,15 @@ void KeyPairFiles::write(const std::string& folder)
     } catch (const ToolError&) {
         unlinkat(directory.get(), privateName, 0);
         throw;
+    }
+}
+
+Ed25519Key KeyPairFiles::readPrivate(const std::string& path)
+{
+    const std::string pem = readBoundedFile(AT_FDCWD, path, privateKeyFileLimit);
+    try {
+        return Ed25519Key::fromPrivatePem(pem);
+    } catch (const ToolError&) {
+        throw ToolError(path + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
     }
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class Ed25519Key;
+
 // The publisher's key pair as mirva-release keygen writes it into a folder: the private key,
 // which --key takes, and its public half, which MIRVA_PUBLISHER_KEYS lists.
 struct KeyPairFiles {
@@ -13,4 +15,8 @@ struct KeyPairFiles {
     // ToolError when either name is taken, and on any failure leaves no file of its own behind.
     // One thread.
     static void write(const std::string& folder);
+
+    // The Ed25519 private key in the PEM file `path` (--key, --record-key), read without
+    // following a link. Throws ToolError naming the file when it holds no such key.
+    static Ed25519Key readPrivate(const std::string& path);
 };

@@ -1,6 +1,7 @@
 #include "tools/mirva-release/PublishRequest.h"
 
 #include "BuildSettings.h"
+#include "tools/mirva-release/RecordSigner.h"
 #include "tools/release-protocol/ReleaseProtocol.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@
 const std::string publishUsage
     = std::string("usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
       "                     --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]\n"
-      "                     [--dry-run [--trust-store DIR]] APP SITE\n"
+      "                     [--dry-run [--trust-store DIR]] [--record-key KEY.pem [--valid-days D]] APP SITE\n"
+      "       mirva-release --refresh --record-key KEY.pem [--valid-days D] SITE\n"
       "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
       "record for each CHANNEL (")
     + std::string(releaseChannels::arm64) + ", " + std::string(releaseChannels::x64) + ") to SITE/"
@@ -21,6 +23,12 @@ const std::string publishUsage
       "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
       "archive or version under a published build number. --dry-run makes the archive and checks it as an\n"
       "installer trusting the keys in DIR (by default this build's trust store) will, and writes nothing into SITE.\n"
+      "--record-key signs every record of the document with the Ed25519 key KEY.pem for D days (by default "
+    + std::to_string(RecordSigner::defaultValidDays)
+    + ", at most " + std::to_string(RecordSigner::longestValidDays)
+    + "),\n"
+      "for installers built with MIRVA_RELEASE_RECORD_KEYS; --refresh signs SITE's document anew and changes\n"
+      "nothing else: run it from a timer well within D days, or those installers refuse the document.\n"
       "The other commands, check, list, withdraw, prune and keygen, say how they are used with --help.\n";
 
 namespace {
@@ -52,6 +60,17 @@ std::string channelArgument(std::string_view text)
 }
 
 namespace {
+
+int validDaysArgument(std::string_view text)
+{
+    int days = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || days < 1
+        || days > RecordSigner::longestValidDays)
+        throw UsageError("--valid-days takes a whole number of days from 1 to "
+            + std::to_string(RecordSigner::longestValidDays) + ", not \"" + std::string(text) + "\"");
+    return days;
+}
 
 // Only a channel that installers ask for: a release published in any other is never offered.
 std::string publishedChannel(std::string_view text)
@@ -146,6 +165,12 @@ public:
                 request.dryRun = true;
             else if (argument == "--trust-store")
                 once(request.trustStore, argument);
+            else if (argument == "--record-key")
+                once(request.recordKeyPath, argument);
+            else if (argument == "--valid-days")
+                request.validDays = validDaysArgument(once(validDaysText, argument));
+            else if (argument == "--refresh")
+                request.refresh = true;
             else if (argument.starts_with("--"))
                 throw UsageError("unknown option " + std::string(argument));
             else
@@ -182,6 +207,12 @@ private:
 
     void finish(const std::vector<std::string>& positional)
     {
+        if (!validDaysText.empty() && request.recordKeyPath.empty())
+            throw UsageError("--valid-days is for --record-key only");
+        if (validDaysText.empty())
+            request.validDays = RecordSigner::defaultValidDays;
+        if (request.refresh)
+            return finishRefresh(positional);
         for (const auto& [field, option] :
             { std::pair { &request.keyPath, "--key" }, std::pair { &request.version, "--version" },
                 std::pair { &buildText, "--build" }, std::pair { &request.baseUrl, "--base-url" } })
@@ -199,11 +230,27 @@ private:
             throw UsageError("--trust-store is for --dry-run only");
     }
 
+    // A refresh changes nothing but the records' signatures: it takes no option of a publish.
+    void finishRefresh(const std::vector<std::string>& positional)
+    {
+        const bool publishes = !request.keyPath.empty() || !request.version.empty() || !buildText.empty()
+            || !request.channels.empty() || !baseUrlText.empty() || !request.identifier.empty() || request.allowRollback
+            || request.allowReplace || request.dryRun || !request.trustStore.empty();
+        if (publishes)
+            throw UsageError("--refresh takes only --record-key, --valid-days and SITE");
+        if (request.recordKeyPath.empty())
+            throw UsageError("--record-key is missing");
+        if (positional.size() != 1)
+            throw UsageError("--refresh takes the folder SITE only");
+        request.site = positional.front();
+    }
+
     std::span<const char* const> arguments;
     size_t next = 0;
     PublishRequest request;
     std::string buildText;
     std::string baseUrlText;
+    std::string validDaysText;
 };
 
 } // namespace

@@ -22,6 +22,9 @@ struct PublishRequest {
     bool allowReplace = false; // may replace a published build with another archive or version
     bool dryRun = false; // check the release as installers will, and write nothing into SITE
     std::string trustStore; // with dryRun: the installers' trusted keys; empty: this build's trust store
+    std::string recordKeyPath; // PEM Ed25519 private key that signs every record of the document; empty: none
+    int validDays = 0; // with recordKeyPath: how many days the signed records hold
+    bool refresh = false; // sign SITE's document anew with recordKeyPath and publish nothing
 };
 
 // A command line that mirva-release cannot take; main() prints it with the usage.
@@ -37,5 +40,6 @@ std::int64_t buildNumberArgument(std::string_view text);
 std::string channelArgument(std::string_view text);
 
 // The request in `arguments` (without the program name), or nothing when --help asks for the
-// usage. Throws UsageError when an option is missing, repeated, unknown or malformed.
+// usage. A refresh (--refresh) takes only --record-key, --valid-days and SITE. Throws UsageError
+// when an option is missing, repeated, unknown, malformed or not for the request.
 std::optional<PublishRequest> parsePublishArguments(std::span<const char* const> arguments);

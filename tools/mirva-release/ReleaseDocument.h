@@ -47,6 +47,8 @@ public:
     std::vector<nlohmann::ordered_json> sameBuild(const nlohmann::ordered_json& record) const;
 
     const nlohmann::ordered_json& records() const { return document["data"]; }
+    // The records to change in place (to sign them, say), never to add or remove one.
+    nlohmann::ordered_json& records() { return document["data"]; }
 
     // The document as the site serves it, ending in a newline. Throws ToolError when it would be
     // larger than sizeLimit.

@@ -1,6 +1,5 @@
 #include "tools/mirva-release/ReleasePublisher.h"
 
-#include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/ArchiveFacts.h"
 #include "tools/mirva-release/BundleCheck.h"
@@ -8,7 +7,9 @@
 #include "tools/mirva-release/DryRun.h"
 #include "tools/mirva-release/EntryTimes.h"
 #include "tools/mirva-release/Interruption.h"
+#include "tools/mirva-release/KeyPairFiles.h"
 #include "tools/mirva-release/PublishedReleases.h"
+#include "tools/mirva-release/RecordSigner.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteTransaction.h"
 #include "tools/mirva-release/TreeCopy.h"
@@ -17,7 +18,7 @@
 #include "tools/release-protocol/ReleaseRecord.h"
 #include "tools/signature/Ed25519Key.h"
 
-#include <fcntl.h>
+#include <optional>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,19 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t keyFileLimit = 16 * 1024;
 constexpr size_t archiveDigitsInPath = 16;
-
-void checkKey(const std::string& keyPath)
-{
-    const std::string pem = readBoundedFile(AT_FDCWD, keyPath, keyFileLimit);
-    try {
-        Ed25519Key::fromPrivatePem(pem);
-    } catch (const ToolError&) {
-        throw ToolError(
-            keyPath + ": not a PEM Ed25519 private key (make one with: openssl genpkey -algorithm ed25519)");
-    }
-}
 
 // "VelloaMIRVA.app" for "…/VelloaMIRVA.app" and "…/VelloaMIRVA.app/".
 std::string appName(const std::string& app)
@@ -88,7 +77,10 @@ std::string percentEncodedPath(const std::string& path)
 
 PublishOutcome publishRelease(const PublishRequest& request, const std::string& tools)
 {
-    checkKey(request.keyPath);
+    KeyPairFiles::readPrivate(request.keyPath);
+    const std::optional<RecordSigner> signer = request.recordKeyPath.empty()
+        ? std::nullopt
+        : std::optional<RecordSigner>(std::in_place, request.recordKeyPath, request.validDays);
     checkBundle(request);
 
     const WorkFolder work;
@@ -111,12 +103,16 @@ PublishOutcome publishRelease(const PublishRequest& request, const std::string& 
     ReleaseDocument document = currentDocument(site, request.site);
     PublishOutcome outcome { nlohmann::ordered_json::array(), {} };
     for (const std::string& channel : request.channels) {
-        const nlohmann::ordered_json added = record(request, channel, url, facts);
+        nlohmann::ordered_json added = record(request, channel, url, facts);
+        if (signer)
+            signer->seal(added);
         const std::vector<std::string> notes = checkAgainstPublished(document, added, request);
         outcome.notes.insert(outcome.notes.end(), notes.begin(), notes.end());
         document.put(added);
         outcome.records.push_back(added);
     }
+    if (signer)
+        signer->sealAll(document.records());
     // Rendered before anything is staged, so that a document that cannot be written leaves the
     // site untouched.
     const std::string text = document.text();

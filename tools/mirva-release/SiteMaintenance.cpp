@@ -2,6 +2,8 @@
 
 #include "tools/common/ToolError.h"
 #include "tools/mirva-release/ArchiveLocation.h"
+#include "tools/mirva-release/Interruption.h"
+#include "tools/mirva-release/RecordSigner.h"
 #include "tools/mirva-release/ReleaseDocument.h"
 #include "tools/mirva-release/SiteCheck.h"
 #include "tools/mirva-release/SiteTransaction.h"
@@ -91,6 +93,23 @@ nlohmann::ordered_json withdrawRecords(const std::string& site, const std::strin
     transaction.stageDocument(document.text());
     transaction.commit();
     return removed;
+}
+
+nlohmann::ordered_json refreshRecords(const std::string& site, const RecordSigner& signer)
+{
+    SiteTransaction transaction(site);
+    ReleaseDocument document = siteDocument(transaction, site);
+    if (document.records().empty())
+        throw ToolError(site + "/" + releaseProtocol::documentPath + " holds no record to sign");
+    try {
+        signer.sealAll(document.records());
+    } catch (const ToolError& error) {
+        throw ToolError(site + "/" + releaseProtocol::documentPath + ": " + error.what());
+    }
+    transaction.stageDocument(document.text());
+    throwIfInterrupted();
+    transaction.commit();
+    return document.records();
 }
 
 std::vector<std::string> pruneArchives(const std::string& site)

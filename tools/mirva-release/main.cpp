@@ -1,6 +1,9 @@
 // mirva-release: publishes a release of MIRVA into a static release site.
 //   mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...
-//                 --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace] APP SITE
+//                 --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]
+//                 [--dry-run [--trust-store DIR]] [--record-key KEY.pem [--valid-days D]] APP SITE
+//   mirva-release --refresh --record-key KEY.pem [--valid-days D] SITE
+// A refresh signs the records of SITE's document anew and publishes nothing.
 // Prints the records it wrote as JSON, and on standard error what it did on purpose that it
 // refuses by default. Ended by SIGINT, SIGTERM or SIGHUP before it puts the release in place, it
 // leaves SITE as it was, removes its work folder and ends by that signal. Exit status 1 when the
@@ -11,8 +14,10 @@
 #include "tools/mirva-release/ChildTool.h"
 #include "tools/mirva-release/Interruption.h"
 #include "tools/mirva-release/PublishRequest.h"
+#include "tools/mirva-release/RecordSigner.h"
 #include "tools/mirva-release/ReleasePublisher.h"
 #include "tools/mirva-release/SiteCommands.h"
+#include "tools/mirva-release/SiteMaintenance.h"
 
 #include <cstdio>
 #include <span>
@@ -34,14 +39,19 @@ int main(int argc, char** argv)
     }
     noteEndingSignals();
     try {
+        if (request->refresh) {
+            const RecordSigner signer(request->recordKeyPath, request->validDays);
+            std::puts(refreshRecords(request->site, signer).dump(2).c_str());
+            return exitStatus::success;
+        }
         const PublishOutcome outcome = publishRelease(*request, toolsFolder());
         for (const std::string& note : outcome.notes)
             std::fprintf(stderr, "mirva-release: %s\n", note.c_str());
         std::puts(outcome.records.dump(2).c_str());
         return exitStatus::success;
     } catch (const Interrupted& ended) {
-        std::fprintf(
-            stderr, "mirva-release: %s before the release was published; the site is as it was\n", ended.what());
+        std::fprintf(stderr, "mirva-release: %s before the %s; the site is as it was\n", ended.what(),
+            request->refresh ? "records were signed anew" : "release was published");
         endBySignal(ended.signal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mirva-release: %s\n", error.what());
