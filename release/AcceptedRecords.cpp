@@ -1,16 +1,20 @@
 #include "release/AcceptedRecords.h"
 
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "tools/common/BoundedFile.h"
 #include "tools/common/ToolError.h"
 #include "tools/release-protocol/RecordTime.h"
 #include "tools/release-protocol/ReleaseRecord.h"
 #include "tools/release-protocol/WholeNumber.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -88,7 +92,15 @@ void AcceptedRecords::remember(const ReleaseRecord& record, const std::string& s
         list.push_back({ { "productCode", entry.productCode }, { "platform", entry.platform },
             { "channel", entry.channel }, { "buildNumber", entry.buildNumber }, { "signedAt", entry.signedAt } });
     const std::string written = list.dump() + "\n";
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(written.data(), qint64(written.size())) == qint64(written.size()))
-        file.commit();
+    // Written beside its place and renamed over it, which replaces whatever is there, a link
+    // included, rather than writing through it.
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.accepted-releases-XXXXXX"));
+    if (!file.open() || file.write(written.data(), qint64(written.size())) != qint64(written.size()) || !file.flush()
+        || fsync(file.handle()) != 0)
+        return;
+    try {
+        moveFile(file.fileName(), path);
+        file.setAutoRemove(false);
+    } catch (const PlatformError&) {
+    }
 }

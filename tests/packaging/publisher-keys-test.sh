@@ -2,7 +2,9 @@
 # Runs the build's check of MIRVA_PUBLISHER_KEYS (the file that packaging/CMakeLists.txt includes)
 # on keys of every kind that a publisher may list by mistake: only Ed25519 public keys pass, and
 # every refusal names the file and says why. Then configures the whole tree with a private key,
-# which must stop before anything reaches the trust store.
+# which must stop before anything reaches the trust store, and does the same with the folder of
+# MIRVA_RELEASE_RECORD_KEYS, whose public key must reach the build tree and turn the check of
+# signed records on.
 # Usage: publisher-keys-test.sh SOURCE_DIR WORK_DIR
 set -eu
 source=$1
@@ -70,5 +72,26 @@ cmake -S "$source" -B configured -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF 
 [ "$status" -ne 0 ] || fail "the tree configured with a private key"
 says output.txt "private.pem holds a private key" || fail "configuring said: $(cat output.txt)"
 [ ! -e configured/share/mirva-installer/trust-store/private.pem ] || fail "the private key reached the trust store"
+
+# The keys that sign release records: a folder, each *.pem in it checked as above.
+configure_record_keys() {
+  cmake -S "$source" -B "$1" -DMIRVA_BUILD_TESTS=OFF -DMIRVA_BUILD_DEMO=OFF -DMIRVA_BUILD_BENCH=OFF \
+    -DMIRVA_RELEASE_SERVICE_BASE_URL=https://releases.example.com -DMIRVA_RELEASE_RECORD_KEYS="$2" >output.txt 2>&1
+}
+mkdir record-keys-private record-keys
+cp private.pem record-keys-private/records.pem
+if configure_record_keys records-refused "$work/record-keys-private"; then
+  fail "the tree configured with a private record key"
+elif ! says output.txt "MIRVA_RELEASE_RECORD_KEYS: $work/record-keys-private/records.pem holds a private key"; then
+  fail "configuring with a private record key said: $(cat output.txt)"
+fi
+[ ! -e records-refused/share/mirva-installer/record-keys/records.pem ] || fail "the private key reached the record keys"
+cp ed25519.pem record-keys/records.pem
+if ! configure_record_keys records "$work/record-keys"; then
+  fail "the tree did not configure with a record key: $(cat output.txt)"
+fi
+cmp -s ed25519.pem records/share/mirva-installer/record-keys/records.pem || fail "the record key did not reach the build tree"
+grep -qxF '#define MIRVA_RELEASE_RECORDS_SIGNED 1' records/generated/BuildSettings.h ||
+  fail "a build with record keys does not require signed records"
 
 finish "every key was judged as expected"

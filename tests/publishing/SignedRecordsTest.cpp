@@ -2,6 +2,7 @@
 #include "base/Runner.h"
 #include "release/LatestRelease.h"
 #include "tests/publishing/PublishingSite.h"
+#include "tests/publishing/TreeSnapshot.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ReleaseRecords.h"
@@ -11,7 +12,7 @@
 #include "tools/release-protocol/RecordSeal.h"
 #include "tools/release-protocol/RecordSigning.h"
 #include "tools/release-protocol/RecordTime.h"
-#include "release/ReleaseProtocol.h"
+#include "tools/release-protocol/ReleaseProtocol.h"
 #include "tools/release-protocol/ReleaseRecord.h"
 #include "tools/signature/Ed25519Key.h"
 #include "ui/InstallerDelegate.h"
@@ -301,6 +302,59 @@ TEST_F(SignedRecords, WithoutRecordKeysSignedAndUnsignedDocumentsAreAcceptedAsBe
     EXPECT_EQ(accepted(settings, cache.path()), QStringLiteral("1.0"));
     EXPECT_EQ(QDir(cache.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(accepted(installerSettings(true), cache.path()), signatureInvalid);
+}
+
+// A refresh that cannot sign every record, or a command line that mixes it with a publish or gives
+// no record key, is refused and leaves the site byte for byte as it was; so is a refresh of a
+// site without records, which must not make a document.
+TEST_F(SignedRecords, RefusedRefreshesAndSigningOptionsLeaveTheSiteAsItWas)
+{
+    const QString key = recordKey.privateKeyPath();
+    const QString siteFolder = site.sitePath();
+    const QString app = site.bundle(QStringLiteral("1.0"));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int status;
+        const char* says;
+        bool published; // the site holds a published document, with a record that no installer decodes
+    } refusals[] = {
+        { "a site without records", { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, siteFolder }, 1,
+            "holds no record to sign", false },
+        { "a record installers cannot read",
+            { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, siteFolder }, 1,
+            "record 2: cannot sign a record that installers cannot read: 正式版本记录缺少 packageHash", true },
+        { "a public key", { QStringLiteral("--refresh"), QStringLiteral("--record-key"), recordKey.publicKeyPath(), siteFolder },
+            1, "not a PEM Ed25519 private key", true },
+        { "no record key", { QStringLiteral("--refresh"), siteFolder }, 64, "--record-key is missing", true },
+        { "a publish's option",
+            { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, QStringLiteral("--build"),
+                QStringLiteral("7"), siteFolder },
+            64, "--refresh takes only --record-key, --valid-days and SITE", true },
+        { "no days", { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, QStringLiteral("--valid-days"),
+                QStringLiteral("0"), siteFolder },
+            64, "--valid-days takes a whole number of days from 1 to 366, not \"0\"", true },
+        { "days without a record key",
+            site.publishArguments(app, QStringLiteral("1.0"), 100, { machine() })
+                << QStringLiteral("--valid-days") << QStringLiteral("3"),
+            64, "--valid-days is for --record-key only", true },
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        if (refusal.published && !QFile::exists(documentPath())) {
+            ASSERT_EQ(site.publish(app, QStringLiteral("1.0"), 100, { machine() }).status, 0);
+            Json document = this->document();
+            Json broken = document["data"][0];
+            broken.erase("packageHash");
+            document["data"].push_back(broken);
+            serve(document);
+        }
+        const QMap<QString, QString> before = treeSnapshot(siteFolder);
+        const PublishResult result = site.run(refusal.arguments);
+        EXPECT_EQ(result.status, refusal.status);
+        EXPECT_TRUE(result.errors.contains(refusal.says)) << result.errors.toStdString();
+        EXPECT_EQ(treeSnapshot(siteFolder), before);
+    }
 }
 
 } // namespace
