@@ -31,8 +31,10 @@ RecordKeys::RecordKeys(const std::string& folder, const RecordKeyFunctions& func
     size_t seen = 0;
     while (const dirent* entry = readdir(listing.get())) {
         const std::string name = entry->d_name;
-        if (!isKeyFileName(name) || ++seen > keyFilesLimit)
+        if (!isKeyFileName(name))
             continue;
+        if (++seen > keyFilesLimit)
+            break;
         std::string pem;
         try {
             pem = readBoundedFile(opened.get(), name, keyFileLimit);
