@@ -85,7 +85,8 @@ void AcceptedRecords::remember(const ReleaseRecord& record, const std::string& s
         return entry.productCode == record.productCode && entry.platform == record.platform
             && entry.channel == record.channel;
     });
-    entries.insert(entries.begin(), { record.productCode, record.platform, record.channel, record.buildNumber, signedAt });
+    entries.insert(
+        entries.begin(), { record.productCode, record.platform, record.channel, record.buildNumber, signedAt });
     entries.resize(std::min(entries.size(), entriesLimit));
     json list = json::array();
     for (const Entry& entry : entries)

@@ -100,8 +100,8 @@ protected:
 
     PublishResult refresh(const QStringList& options = {})
     {
-        return site.run(QStringList { QStringLiteral("--refresh"), QStringLiteral("--record-key"),
-                            recordKey.privateKeyPath() }
+        return site.run(
+            QStringList { QStringLiteral("--refresh"), QStringLiteral("--record-key"), recordKey.privateKeyPath() }
             + options + QStringList { site.sitePath() });
     }
 
@@ -181,8 +181,8 @@ protected:
 // or an older build after a newer one was accepted. The document as published installs.
 TEST_F(SignedRecords, TamperedCopiesAreRefusedBeforeAnyDownloadAndTheDocumentAsPublishedInstalls)
 {
-    for (const auto& [version, build, channel] :
-        { std::tuple { "1.0", 100, machine() }, std::tuple { "1.1", 110, machine() }, std::tuple { "1.2", 120, other() } }) {
+    for (const auto& [version, build, channel] : { std::tuple { "1.0", 100, machine() },
+             std::tuple { "1.1", 110, machine() }, std::tuple { "1.2", 120, other() } }) {
         const PublishResult published = publish(QString::fromLatin1(version), build, { channel });
         ASSERT_EQ(published.status, 0) << published.errors.toStdString();
     }
@@ -200,19 +200,19 @@ TEST_F(SignedRecords, TamperedCopiesAreRefusedBeforeAnyDownloadAndTheDocumentAsP
     } copies[] = {
         { "another archive's URL", [&](Json& d) { recordOf(d, here, 110)["packageUrl"] = otherRecord["packageUrl"]; },
             signatureInvalid, false },
-        { "another archive's hash", [&](Json& d) { recordOf(d, here, 110)["packageHash"] = otherRecord["packageHash"]; },
-            signatureInvalid, false },
+        { "another archive's hash",
+            [&](Json& d) { recordOf(d, here, 110)["packageHash"] = otherRecord["packageHash"]; }, signatureInvalid,
+            false },
         { "another size",
             [&](Json& d) {
                 Json& record = recordOf(d, here, 110);
                 record["packageSize"] = record["packageSize"].get<std::int64_t>() + 1;
             },
             signatureInvalid, false },
-        { "another version", [&](Json& d) { recordOf(d, here, 110)["versionName"] = "1.2"; }, signatureInvalid,
-            false },
+        { "another version", [&](Json& d) { recordOf(d, here, 110)["versionName"] = "1.2"; }, signatureInvalid, false },
         { "a higher build", [&](Json& d) { recordOf(d, here, 110)["buildNumber"] = 111; }, signatureInvalid, false },
-        { "the other channel's newer record relabelled", [&](Json& d) { recordOf(d, otherChannel(), 120)["channel"] = here; },
-            signatureInvalid, false },
+        { "the other channel's newer record relabelled",
+            [&](Json& d) { recordOf(d, otherChannel(), 120)["channel"] = here; }, signatureInvalid, false },
         { "no signature", [&](Json& d) { recordOf(d, here, 110).erase("signature"); }, signatureInvalid, false },
         { "signed by an unknown key",
             [&](Json& d) { reseal(recordOf(d, here, 110), strangerKey.privateKeyPath(), now, now + day); },
@@ -226,9 +226,7 @@ TEST_F(SignedRecords, TamperedCopiesAreRefusedBeforeAnyDownloadAndTheDocumentAsP
             [&](Json& d) { reseal(recordOf(d, here, 110), recordKeyPath, now - hour, now + day); }, olderThanAccepted,
             true },
         { "an older build after a newer one",
-            [&](Json& d) {
-                d["data"].erase(std::find(d["data"].begin(), d["data"].end(), recordOf(d, here, 110)));
-            },
+            [&](Json& d) { d["data"].erase(std::find(d["data"].begin(), d["data"].end(), recordOf(d, here, 110))); },
             olderThanAccepted, true },
     };
     const Settings settings = installerSettings(true);
@@ -275,7 +273,8 @@ TEST_F(SignedRecords, RefreshMovesOnlyTheTimesAndIsAcceptedAfterTheOldDocument)
         Json was = before["data"][index];
         Json is = after["data"][index];
         EXPECT_GT(*recordTime(is["signedAt"].get<std::string>()), *recordTime(was["signedAt"].get<std::string>()));
-        EXPECT_EQ(*recordTime(is["expires"].get<std::string>()), *recordTime(is["signedAt"].get<std::string>()) + 30 * day);
+        EXPECT_EQ(
+            *recordTime(is["expires"].get<std::string>()), *recordTime(is["signedAt"].get<std::string>()) + 30 * day);
         for (const char* member : { "signedAt", "expires", "signature" }) {
             was.erase(member);
             is.erase(member);
@@ -324,14 +323,16 @@ TEST_F(SignedRecords, RefusedRefreshesAndSigningOptionsLeaveTheSiteAsItWas)
         { "a record installers cannot read",
             { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, siteFolder }, 1,
             "record 2: cannot sign a record that installers cannot read: 正式版本记录缺少 packageHash", true },
-        { "a public key", { QStringLiteral("--refresh"), QStringLiteral("--record-key"), recordKey.publicKeyPath(), siteFolder },
-            1, "not a PEM Ed25519 private key", true },
+        { "a public key",
+            { QStringLiteral("--refresh"), QStringLiteral("--record-key"), recordKey.publicKeyPath(), siteFolder }, 1,
+            "not a PEM Ed25519 private key", true },
         { "no record key", { QStringLiteral("--refresh"), siteFolder }, 64, "--record-key is missing", true },
         { "a publish's option",
             { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, QStringLiteral("--build"),
                 QStringLiteral("7"), siteFolder },
             64, "--refresh takes only --record-key, --valid-days and SITE", true },
-        { "no days", { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, QStringLiteral("--valid-days"),
+        { "no days",
+            { QStringLiteral("--refresh"), QStringLiteral("--record-key"), key, QStringLiteral("--valid-days"),
                 QStringLiteral("0"), siteFolder },
             64, "--valid-days takes a whole number of days from 1 to 366, not \"0\"", true },
         { "days without a record key",

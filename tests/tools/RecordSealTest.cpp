@@ -1,6 +1,6 @@
+#include "tools/release-protocol/RecordSeal.h"
 #include "tests/support/SigningKeyPair.h"
 #include "tools/release-protocol/RecordKeys.h"
-#include "tools/release-protocol/RecordSeal.h"
 #include "tools/release-protocol/RecordSigning.h"
 #include "tools/release-protocol/RecordTime.h"
 #include "tools/signature/Ed25519Key.h"
@@ -26,10 +26,10 @@ TEST(RecordTime, OnlyWholeUtcSecondsOfRealDatesAreTimes)
     EXPECT_EQ(recordTime("2024-02-29T23:59:59Z"), 1709251199);
     for (const std::int64_t seconds : { std::int64_t(0), std::int64_t(1709251199), std::int64_t(4102444800) })
         EXPECT_EQ(recordTime(recordTimeText(seconds)), seconds) << recordTimeText(seconds);
-    for (const char* text : { "2023-02-29T00:00:00Z", "2026-13-01T00:00:00Z", "2026-12-18T24:00:00Z",
-             "2026-12-18T23:60:00Z", "2026-12-18T23:59:60Z", "2026-12-18T07:46:29.5Z", "2026-12-18T07:46:29+00:00",
-             "2026-12-18 07:46:29Z", "2026-12-18T07:46:29z", "1969-12-31T23:59:59Z", " 2026-12-18T07:46:29Z", "",
-             "2026-1２-18T07:46:29Z" })
+    for (const char* text :
+        { "2023-02-29T00:00:00Z", "2026-13-01T00:00:00Z", "2026-12-18T24:00:00Z", "2026-12-18T23:60:00Z",
+            "2026-12-18T23:59:60Z", "2026-12-18T07:46:29.5Z", "2026-12-18T07:46:29+00:00", "2026-12-18 07:46:29Z",
+            "2026-12-18T07:46:29z", "1969-12-31T23:59:59Z", " 2026-12-18T07:46:29Z", "", "2026-1２-18T07:46:29Z" })
         EXPECT_FALSE(recordTime(text)) << text;
 }
 
@@ -83,8 +83,9 @@ TEST(RecordKeys, OnlyASealOfOneOfTheKeysVerifies)
     const std::string text = seal.signature;
     const std::string flipped = (text[0] == 'A' ? "B" : "A") + text.substr(1);
     const std::string lastByteChanged = text.substr(0, 84) + (text.substr(84) == "AA==" ? "AQ==" : "AA==");
-    for (const std::string& signature : { flipped, lastByteChanged, text.substr(4), text + "AAAA",
-             text.substr(0, 87) + " ", " " + text.substr(1), text.substr(0, 10) + "*" + text.substr(11), std::string() }) {
+    for (const std::string& signature :
+        { flipped, lastByteChanged, text.substr(4), text + "AAAA", text.substr(0, 87) + " ", " " + text.substr(1),
+            text.substr(0, 10) + "*" + text.substr(11), std::string() }) {
         RecordSeal changed = seal;
         changed.signature = signature;
         EXPECT_FALSE(folder.verifies(record(), changed)) << signature;

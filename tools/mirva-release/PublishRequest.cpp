@@ -12,8 +12,8 @@
 const std::string publishUsage
     = std::string("usage: mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...\n"
       "                     --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]\n"
-      "                     [--dry-run [--trust-store DIR]] [--record-key KEY.pem [--valid-days D]] APP SITE\n"
-      "       mirva-release --refresh --record-key KEY.pem [--valid-days D] SITE\n"
+      "                     [--dry-run [--trust-store DIR]] [--record-key RECORDKEY.pem [--valid-days D]] APP SITE\n"
+      "       mirva-release --refresh --record-key RECORDKEY.pem [--valid-days D] SITE\n"
       "Signs a copy of the bundle APP with the Ed25519 key KEY.pem, zips it into SITE and adds its release\n"
       "record for each CHANNEL (")
     + std::string(releaseChannels::arm64) + ", " + std::string(releaseChannels::x64) + ") to SITE/"
@@ -23,9 +23,8 @@ const std::string publishUsage
       "--allow-rollback publishes a build lower than the newest of a channel, --allow-replace another\n"
       "archive or version under a published build number. --dry-run makes the archive and checks it as an\n"
       "installer trusting the keys in DIR (by default this build's trust store) will, and writes nothing into SITE.\n"
-      "--record-key signs every record of the document with the Ed25519 key KEY.pem for D days (by default "
-    + std::to_string(RecordSigner::defaultValidDays)
-    + ", at most " + std::to_string(RecordSigner::longestValidDays)
+      "--record-key signs every record of the document with the Ed25519 key RECORDKEY.pem for D days (by default "
+    + std::to_string(RecordSigner::defaultValidDays) + ", at most " + std::to_string(RecordSigner::longestValidDays)
     + "),\n"
       "for installers built with MIRVA_RELEASE_RECORD_KEYS; --refresh signs SITE's document anew and changes\n"
       "nothing else: run it from a timer well within D days, or those installers refuse the document.\n"

@@ -1,8 +1,8 @@
 // mirva-release: publishes a release of MIRVA into a static release site.
 //   mirva-release --key KEY.pem --version VERSION --build NUMBER --channel CHANNEL [--channel CHANNEL]...
 //                 --base-url https://HOST[:PORT] [--identifier ID] [--allow-rollback] [--allow-replace]
-//                 [--dry-run [--trust-store DIR]] [--record-key KEY.pem [--valid-days D]] APP SITE
-//   mirva-release --refresh --record-key KEY.pem [--valid-days D] SITE
+//                 [--dry-run [--trust-store DIR]] [--record-key RECORDKEY.pem [--valid-days D]] APP SITE
+//   mirva-release --refresh --record-key RECORDKEY.pem [--valid-days D] SITE
 // A refresh signs the records of SITE's document anew and publishes nothing.
 // Prints the records it wrote as JSON, and on standard error what it did on purpose that it
 // refuses by default. Ended by SIGINT, SIGTERM or SIGHUP before it puts the release in place, it

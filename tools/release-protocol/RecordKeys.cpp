@@ -14,10 +14,7 @@ constexpr size_t keyFileLimit = 4096;
 constexpr size_t signatureLength = 64;
 constexpr size_t signatureTextLength = 88;
 
-bool isKeyFileName(const std::string& name)
-{
-    return name.size() > 4 && name.front() != '.' && name.ends_with(".pem");
-}
+bool isKeyFileName(const std::string& name) { return name.size() > 4 && name.front() != '.' && name.ends_with(".pem"); }
 
 } // namespace
 

@@ -29,8 +29,7 @@ std::string canonicalRecord(const ReleaseRecord& record, std::string_view signed
     for (const std::string_view field : { label, std::string_view(record.productCode),
              std::string_view(record.platform), std::string_view(record.channel), std::string_view(record.versionName),
              std::string_view(buildNumber), std::string_view(packageUrl), std::string_view(downloadUrl),
-             std::string_view(record.packageHash),
-             std::string_view(packageSize), signedAt, expires })
+             std::string_view(record.packageHash), std::string_view(packageSize), signedAt, expires })
         appendField(bytes, field);
     return bytes;
 }

@@ -39,8 +39,7 @@ std::string recordTimeText(std::int64_t seconds)
     // Room for any int, which the compiler cannot know the fields to be within.
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()), unsigned(date.month()),
-        unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
-        int(clock.seconds().count()));
+        unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count()));
     return text;
 }
 
