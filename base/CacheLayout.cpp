@@ -51,3 +51,7 @@ bool CacheLayout::isStagingFolderName(const QString& name)
     static const QRegularExpression staging = wholeName(uuidPattern);
     return staging.match(name).hasMatch();
 }
+
+QString CacheLayout::acceptedReleasesFileName() { return QStringLiteral("accepted-releases.json"); }
+
+QString CacheLayout::acceptedReleasesTemporaryTemplate() { return QStringLiteral(".accepted-releases-XXXXXX"); }

@@ -1,5 +1,6 @@
 #include "release/AcceptedRecords.h"
 
+#include "base/CacheLayout.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "tools/common/BoundedFile.h"
@@ -22,8 +23,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr char fileName[] = "accepted-releases.json";
-
 // The file's text, or nothing when it is missing, a link, no plain file or too large.
 std::optional<std::string> fileText(const QString& path)
 {
@@ -43,7 +42,7 @@ std::optional<std::string> text(const json& entry, const char* name)
 } // namespace
 
 AcceptedRecords::AcceptedRecords(const QString& cacheFolder)
-    : path(cacheFolder + QLatin1Char('/') + QLatin1String(fileName))
+    : path(cacheFolder + QLatin1Char('/') + CacheLayout::acceptedReleasesFileName())
 {
     const std::optional<std::string> content = fileText(path);
     if (!content)
@@ -95,7 +94,8 @@ void AcceptedRecords::remember(const ReleaseRecord& record, const std::string& s
     const std::string written = list.dump() + "\n";
     // Written beside its place and renamed over it, which replaces whatever is there, a link
     // included, rather than writing through it.
-    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.accepted-releases-XXXXXX"));
+    QTemporaryFile file(
+        QFileInfo(path).absolutePath() + QLatin1Char('/') + CacheLayout::acceptedReleasesTemporaryTemplate());
     if (!file.open() || file.write(written.data(), qint64(written.size())) != qint64(written.size()) || !file.flush()
         || fsync(file.handle()) != 0)
         return;

@@ -33,6 +33,8 @@ TEST(CacheLayout, EachNameItMakesIsOfItsOwnKindOnly)
         { "archive", CacheLayout::archiveFileName(digest), { false, true, false } },
         { "partial", CacheLayout::partialFileName(digest), { false, true, false } },
         { "staging", CacheLayout::newStagingFolderName(), { false, false, true } },
+        // Kept from one attempt to the next: no clearing of leftovers may take it.
+        { "accepted releases", CacheLayout::acceptedReleasesFileName(), { false, false, false } },
     };
     for (const auto& name : made) {
         SCOPED_TRACE(name.kind);
