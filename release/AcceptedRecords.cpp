@@ -9,6 +9,7 @@
 #include "tools/release-protocol/ReleaseRecord.h"
 #include "tools/release-protocol/WholeNumber.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -27,7 +28,7 @@ namespace {
 std::optional<std::string> fileText(const QString& path)
 {
     try {
-        return readBoundedFile(AT_FDCWD, path.toStdString(), AcceptedRecords::sizeLimit);
+        return readBoundedFile(AT_FDCWD, QFile::encodeName(path).toStdString(), AcceptedRecords::sizeLimit);
     } catch (const ToolError&) {
         return std::nullopt;
     }

@@ -8,6 +8,8 @@
 #include "tools/release-protocol/RecordKeys.h"
 #include "tools/release-protocol/RecordTime.h"
 
+#include <QFile>
+
 namespace {
 
 // libcrypto's functions for checking signatures, opened by the first check of the process, as the
@@ -40,7 +42,7 @@ void checkSignedRecord(const AcceptedRelease& release, const QString& keysFolder
 {
     if (keysFolder.isEmpty())
         return;
-    const RecordKeys keys(keysFolder.toStdString(), openedFunctions());
+    const RecordKeys keys(QFile::encodeName(keysFolder).toStdString(), openedFunctions());
     // The times must be in the one form the publisher writes before the signature over them counts.
     const std::optional<std::int64_t> signedAt = release.seal ? recordTime(release.seal->signedAt) : std::nullopt;
     const std::optional<std::int64_t> expires = release.seal ? recordTime(release.seal->expires) : std::nullopt;
