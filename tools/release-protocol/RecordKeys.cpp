@@ -3,6 +3,7 @@
 #include "tools/common/BoundedFile.h"
 #include "tools/common/DirectoryListing.h"
 #include "tools/common/FileDescriptor.h"
+#include "tools/common/KeyFileName.h"
 #include "tools/common/ToolError.h"
 
 #include <fcntl.h>
@@ -13,8 +14,6 @@ constexpr size_t keyFileLimit = 4096;
 // Base64 of a 64-byte Ed25519 signature: 88 characters, the last two "==".
 constexpr size_t signatureLength = 64;
 constexpr size_t signatureTextLength = 88;
-
-bool isKeyFileName(const std::string& name) { return name.size() > 4 && name.front() != '.' && name.ends_with(".pem"); }
 
 } // namespace
 

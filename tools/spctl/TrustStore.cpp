@@ -5,6 +5,7 @@
 #include "tools/common/BoundedFile.h"
 #include "tools/common/DirectoryListing.h"
 #include "tools/common/FileDescriptor.h"
+#include "tools/common/KeyFileName.h"
 #include "tools/common/ToolError.h"
 #include "tools/signature/Ed25519Key.h"
 
@@ -28,11 +29,6 @@ std::string executableFolder()
         throw ToolError("cannot read the path of this program");
     const std::string executable(path, size_t(length));
     return executable.substr(0, executable.rfind('/'));
-}
-
-bool isKeyFileName(const std::string& name)
-{
-    return name.size() > 4 && name.front() != '.' && name.compare(name.size() - 4, 4, ".pem") == 0;
 }
 
 // The key in the store's file `name`, compared by its raw bytes; false for anything unreadable.
